@@ -1,0 +1,1 @@
+var g_sku = {"red":{"pic":"{{ORIGIN}}/img/sku_red.jpg"},"blue":{"pic":"{{ORIGIN}}/img/sku_blue.jpg"}};

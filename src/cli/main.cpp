@@ -1,0 +1,52 @@
+// shibei-cli: runs, for each address in turn, the job that the window's download button would
+// start for it.
+
+#include <cstdio>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cli/console_view.h"
+#include "cli/options.h"
+#include "engine/dispatch.h"
+
+namespace {
+
+constexpr int ExitUsage = 2;
+
+int run(const shibei::cli::Options& options) {
+    using shibei::cli::toTerminal;
+    shibei::cli::ConsoleView view(options.folder, options.format, options.harvest, options.quiet);
+    for (const auto& address : options.addresses) {
+        view.setAddress(address);
+        shibei::engine::runJob(shibei::engine::classifyAddress(address), view);
+    }
+    view.finishProgress();
+    if (!options.quiet) {
+        std::fprintf(stderr,
+                     "%d image links listed, %d not yet in %s and fetched, %d stylesheets\n",
+                     view.linksListed(), view.linksAbsent(), toTerminal(options.folder).c_str(),
+                     view.stylesheetsRead());
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const auto parsed = shibei::cli::parseOptions(arguments);
+    if (const auto* error = std::get_if<shibei::cli::UsageError>(&parsed)) {
+        std::fprintf(stderr, "shibei-cli: %s\n", error->message.c_str());
+        return ExitUsage;
+    }
+    if (std::holds_alternative<shibei::cli::ShowHelp>(parsed)) {
+        std::fputs(shibei::cli::usageText().c_str(), stdout);
+        return 0;
+    }
+    if (std::holds_alternative<shibei::cli::ShowVersion>(parsed)) {
+        std::printf("shibei-cli %s\n", SHIBEI_VERSION);
+        return 0;
+    }
+    return run(std::get<shibei::cli::Options>(parsed));
+}

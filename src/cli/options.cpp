@@ -1,0 +1,102 @@
+#include "cli/options.h"
+
+#include <sys/stat.h>
+
+#include "engine/files.h"
+#include "text/gb18030.h"
+
+namespace shibei::cli {
+
+namespace {
+
+bool isFolder(const std::string& nativePath) {
+    struct stat info {};
+    return ::stat(nativePath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+std::string usageText() {
+    return "Usage: shibei-cli [--format .jpg|.gif|.png] [--dir FOLDER] [--no-harvest] [--quiet] "
+           "ADDRESS...\n"
+           "\n"
+           "Downloads the images of each item page ADDRESS (or the one image that ADDRESS names)\n"
+           "into FOLDER, as the download button of the window does. Files that exist are skipped.\n"
+           "\n"
+           "  --format EXT   keep only links that contain EXT: .jpg (default), .gif or .png\n"
+           "  --dir FOLDER   save into FOLDER (default: the current directory); it must exist\n"
+           "  --no-harvest   only the images that the page's stylesheets name\n"
+           "  --quiet        print nothing on stderr but errors\n"
+           "  --help         show this text\n"
+           "  --version      show the version\n"
+           "\n"
+           "stdout: every image link handled, one per line, in order.\n"
+           "stderr: the stylesheets read, progress and a summary.\n"
+           "Exit status: 0 when the jobs ran (a failed fetch is not an error), 2 for a usage "
+           "error.\n";
+}
+
+ParseResult parseOptions(const std::vector<std::string>& arguments) {
+    Options options;
+    std::string folder;
+    bool folderGiven = false;
+    bool onlyAddresses = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (onlyAddresses || argument.empty() || argument[0] != '-') {
+            const auto address = text::utf8ToGb18030(argument);
+            if (!address) {
+                return UsageError{"address is not valid UTF-8: " + argument};
+            }
+            options.addresses.push_back(*address);
+        } else if (argument == "--") {
+            onlyAddresses = true;
+        } else if (argument == "--help" || argument == "-h") {
+            return ShowHelp{};
+        } else if (argument == "--version") {
+            return ShowVersion{};
+        } else if (argument == "--format") {
+            if (!hasValue) {
+                return UsageError{"--format needs a value: .jpg, .gif or .png"};
+            }
+            options.format = arguments[++i];
+            if (options.format != ".jpg" && options.format != ".gif" && options.format != ".png") {
+                return UsageError{"bad format '" + options.format + "': use .jpg, .gif or .png"};
+            }
+        } else if (argument == "--dir") {
+            if (!hasValue) {
+                return UsageError{"--dir needs a folder"};
+            }
+            folder = arguments[++i];
+            folderGiven = true;
+        } else if (argument == "--no-harvest") {
+            options.harvest = false;
+        } else if (argument == "--quiet" || argument == "-q") {
+            options.quiet = true;
+        } else {
+            return UsageError{"unknown option '" + argument + "' (see --help)"};
+        }
+    }
+    if (options.addresses.empty()) {
+        return UsageError{"missing address (see --help)"};
+    }
+    if (folderGiven) {
+        if (!isFolder(folder)) {
+            return UsageError{"folder does not exist: " + folder};
+        }
+        const auto converted = text::utf8ToGb18030(folder);
+        if (!converted) {
+            return UsageError{"folder name is not valid UTF-8: " + folder};
+        }
+        options.folder = *converted;
+    } else {
+        options.folder = engine::currentDirectory();
+        if (options.folder.empty()) {
+            return UsageError{"the current directory cannot be read; give --dir"};
+        }
+    }
+    return options;
+}
+
+} // namespace shibei::cli

@@ -1,0 +1,117 @@
+#include "engine/files.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "text/gb18030.h"
+
+namespace shibei::engine {
+
+namespace {
+
+// Writes all of [data, data + size) to fd, retrying short writes and interruptions.
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// The folder part of a native path: everything up to its last separator, or "." when none.
+std::string folderOf(const std::string& nativePath) {
+    const auto cut = nativePath.rfind('/');
+    if (cut == std::string::npos) {
+        return ".";
+    }
+    return cut == 0 ? "/" : nativePath.substr(0, cut);
+}
+
+// Creates a new hidden file in folder with a random name, mode 0666 less the umask (as any new
+// file of the process). Returns its descriptor and path, or -1.
+int createTemporaryBeside(const std::string& folder, std::string& path) {
+    static std::atomic<unsigned> sequence{0};
+    thread_local std::mt19937 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        path = folder + "/.shibei-" + std::to_string(::getpid()) + "-" +
+               std::to_string(sequence++) + "-" + std::to_string(random()) + ".part";
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+std::optional<text::Text> fileNameOf(const text::Text& link) {
+    const auto pieces = text::splitText(link, "/");
+    if (pieces.empty()) {
+        return std::nullopt;
+    }
+    return pieces.back();
+}
+
+text::Text folderWithSeparator(const text::Text& folder) {
+    const char separator[] = {FolderSeparator, '\0'};
+    if (text::rightText(folder, 1) == separator) {
+        return folder;
+    }
+    return text::concatText({folder, separator});
+}
+
+bool fileExists(const text::Text& path) {
+    const auto native = text::gb18030ToUtf8(path);
+    struct stat info {};
+    return native && ::stat(native->c_str(), &info) == 0;
+}
+
+bool writeWholeFile(const text::Text& path, const text::Bytes& body) {
+    if (path.empty()) {
+        return false;
+    }
+    const auto native = text::gb18030ToUtf8(path);
+    if (!native) {
+        return false;
+    }
+    // The temporary file is hidden and lives beside the target, so the final rename stays on one
+    // file system and is atomic; readers never see a half-written image under its name.
+    std::string temporary;
+    const int fd = createTemporaryBeside(folderOf(*native), temporary);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = writeAll(fd, body.data(), body.size());
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(temporary.c_str(), native->c_str()) == 0) {
+        return true;
+    }
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+text::Text currentDirectory() {
+    char* raw = ::getcwd(nullptr, 0);
+    if (raw == nullptr) {
+        return {};
+    }
+    const std::string native(raw);
+    std::free(raw);
+    return text::utf8ToGb18030(native).value_or(text::Text{});
+}
+
+} // namespace shibei::engine

@@ -1,0 +1,36 @@
+#pragma once
+
+// The file layer under saving: paths are Text (GB18030) and become native (UTF-8) names here.
+
+#include <optional>
+
+#include "text/text.h"
+
+namespace shibei::engine {
+
+// The platform's folder separator, as Text.
+#ifdef _WIN32
+inline constexpr char FolderSeparator = '\\';
+#else
+inline constexpr char FolderSeparator = '/';
+#endif
+
+// The last "/" piece of a link; nullopt when the link cuts into no pieces (it is empty).
+std::optional<text::Text> fileNameOf(const text::Text& link);
+
+// The folder text with one separator appended when its last byte is not one.
+text::Text folderWithSeparator(const text::Text& folder);
+
+// True when a file or folder of exactly that path exists (no wildcards).
+bool fileExists(const text::Text& path);
+
+// Creates or replaces the file with the whole body. The body goes to a temporary file in the same
+// folder that is renamed onto the path, so a failed or short write leaves nothing under the path
+// (and an earlier file of that name as it was). False on any failure.
+bool writeWholeFile(const text::Text& path, const text::Bytes& body);
+
+// The process's current directory as Text, without a trailing separator except at the root;
+// empty when it cannot be read or written as GB18030.
+text::Text currentDirectory();
+
+} // namespace shibei::engine

@@ -1,0 +1,124 @@
+#include "engine/links.h"
+
+#include <boost/regex.hpp>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+
+namespace shibei::engine {
+
+namespace {
+
+// Where the next match of a known pattern can lie. A match of either pattern is its fixed
+// opening, then the fewest bytes that reach the closing byte. So the leftmost match begins at the
+// first opening at or after the search start and ends at the first closing byte behind that
+// opening. When there is none, no later opening has one either, and the search is over.
+//
+// Handing Boost the whole rest of the text instead costs quadratic time on a page with many
+// openings and no closing byte (Boost then gives up with its complexity error), and a quarter of
+// a plain scan's speed on ordinary pages. In the window Boost confirms each match over its own
+// bytes.
+struct Window {
+    std::string_view opening;
+    char closing;
+};
+
+std::optional<Window> windowOf(const boost::regex& pattern) {
+    if (pattern.flags() != boost::regex::normal) {
+        return std::nullopt;
+    }
+    const std::string source = pattern.str();
+    if (source == QuotedLinkPattern) {
+        return Window{"http", '"'};
+    }
+    if (source == CssLinkPattern) {
+        return Window{"http://", ')'};
+    }
+    return std::nullopt;
+}
+
+const char* findOpening(const char* from, const char* end, std::string_view opening) {
+    const std::string_view rest(from, static_cast<std::size_t>(end - from));
+    const std::size_t at = rest.find(opening);
+    return at == std::string_view::npos ? nullptr : from + at;
+}
+
+const char* findClosing(const char* from, const char* end, char closing) {
+    if (from >= end) {
+        return nullptr;
+    }
+    return static_cast<const char*>(
+        std::memchr(from, closing, static_cast<std::size_t>(end - from)));
+}
+
+} // namespace
+
+boost::regex quotedLinkPattern() {
+    return boost::regex(QuotedLinkPattern.begin(), QuotedLinkPattern.end());
+}
+
+boost::regex cssLinkPattern() {
+    return boost::regex(CssLinkPattern.begin(), CssLinkPattern.end());
+}
+
+std::vector<text::Text> findMatches(const text::Text& text, const boost::regex& pattern) {
+    std::vector<text::Text> matches;
+    const std::optional<Window> window = windowOf(pattern);
+    const char* const end = text.data() + text.size();
+    const char* from = text.data();
+    try {
+        while (from != end) {
+            const char* first = from;
+            const char* last = end;
+            if (window) {
+                first = findOpening(from, end, window->opening);
+                if (first == nullptr) {
+                    break;
+                }
+                const char* closing =
+                    findClosing(first + window->opening.size(), end, window->closing);
+                if (closing == nullptr) {
+                    break;
+                }
+                last = closing + 1;
+            }
+            // Neither pattern has an anchor, a word boundary or a look-around, so the window's
+            // edges cannot change a match; the flags still tell Boost the truth about them.
+            auto flags = boost::match_default;
+            if (first != from) {
+                flags |= boost::match_prev_avail | boost::match_not_bob;
+            }
+            if (last != end) {
+                flags |= boost::match_not_eob | boost::match_not_eol;
+            }
+            boost::cmatch match;
+            // An empty match (only possible for some other pattern) would never move on.
+            if (!boost::regex_search(first, last, match, pattern, flags) ||
+                match[0].first == match[0].second) {
+                break;
+            }
+            matches.emplace_back(match[0].first, match[0].second);
+            from = match[0].second;
+        }
+    } catch (const std::runtime_error&) {
+        // Boost 1.74 throws its complexity and stack errors as std::runtime_error (wrapped), not
+        // as boost::regex_error. Either, or running out of memory, ends the harvest of this text
+        // with what was found before.
+    } catch (const std::bad_alloc&) {
+    }
+    return matches;
+}
+
+text::Text cleanLink(const text::Text& match, RemovalList removals) {
+    text::Text link = match;
+    for (const std::string_view entry : removals) {
+        link = text::replaceText(link, entry);
+    }
+    return link;
+}
+
+bool hasFormat(const text::Text& link, const text::Text& format) {
+    return text::findText(link, format) > 0;
+}
+
+} // namespace shibei::engine

@@ -1,0 +1,136 @@
+#include "engine/page_job.h"
+
+#include <algorithm>
+#include <boost/regex.hpp>
+#include <cstdint>
+#include <limits>
+
+#include "engine/captions.h"
+#include "engine/links.h"
+#include "engine/saving.h"
+#include "net/fetch.h"
+
+namespace shibei::engine {
+
+namespace {
+
+// Item pages name their configuration script and their description page after these; the
+// description stage runs on the bare word but cuts its address after the full marker.
+constexpr std::string_view ScriptMarker = "g_config.dynamicScript(\"";
+constexpr std::string_view DescriptionWord = "descUrl";
+constexpr std::string_view DescriptionMarker = "descUrl\":\"";
+// A page link holding this anywhere names a stylesheet.
+constexpr std::string_view StylesheetMarker = ".css";
+
+text::Text fetchText(const text::Text& address) {
+    return text::bytesToText(net::fetchUrl(address));
+}
+
+// The per-link steps of the first three stages: clean, read the format, filter, save. The format
+// is read for every link, so a change in the window applies from the next link on.
+void saveMatches(JobView& view, const std::vector<text::Text>& matches, RemovalList removals,
+                 SaveState& state) {
+    for (const text::Text& match : matches) {
+        const text::Text link = cleanLink(match, removals);
+        if (hasFormat(link, view.formatText())) {
+            saveLink(view, link, state);
+        }
+    }
+}
+
+// The script and description stages. Without an address to cut (the marker ends the page, or
+// is followed at once by a copy of itself, or only the bare description word is there) the
+// stage fetches nothing and finds nothing; the job goes on.
+void harvestNamedText(JobView& view, const std::optional<text::Text>& address, SaveState& state) {
+    const boost::regex pattern = quotedLinkPattern();
+    if (!address) {
+        return;
+    }
+    saveMatches(view, findMatches(fetchText(*address), pattern), QuoteRemovals, state);
+}
+
+// Item page, script and description stages. The prepared page text lives through all three:
+// its ")" became double quotes, so an address inside url(...) or before a ")" ends there.
+void harvestPage(JobView& view, SaveState& state) {
+    const boost::regex pattern = quotedLinkPattern();
+    const text::Text prepared = text::replaceText(fetchText(view.addressText()), ")", "\"");
+    saveMatches(view, findMatches(prepared, pattern), ItemPageRemovals, state);
+    view.setProgressPosition(10);
+
+    if (text::findText(prepared, ScriptMarker) > 0) {
+        harvestNamedText(view, addressAfter(prepared, ScriptMarker), state);
+    }
+    view.setProgressPosition(20);
+
+    if (text::findText(prepared, DescriptionWord) > 0) {
+        harvestNamedText(view, addressAfter(prepared, DescriptionMarker), state);
+    }
+}
+
+// The ordinal counts every match of the page, stylesheet or not; the sum saturates instead of
+// wrapping (the view clamps it to the bar's range anyway).
+std::int32_t progressAfter(std::int32_t position, std::size_t ordinal) {
+    const std::int64_t sum = std::int64_t{position} + static_cast<std::int64_t>(ordinal);
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max()));
+}
+
+// The stylesheet stage: the page (fetched again, nothing replaced) only points at stylesheets;
+// what is saved comes from the stylesheets themselves. A stylesheet linked twice is fetched twice.
+void harvestStylesheets(JobView& view, SaveState& state) {
+    const boost::regex quoted = quotedLinkPattern();
+    const text::Text page = fetchText(view.addressText());
+    const std::vector<text::Text> pageMatches = findMatches(page, quoted);
+    const boost::regex css = cssLinkPattern();
+
+    for (std::size_t index = 0; index < pageMatches.size(); ++index) {
+        const text::Text pageLink = cleanLink(pageMatches[index], StylesheetStageRemovals);
+        if (text::findText(pageLink, StylesheetMarker) <= 0) {
+            continue;
+        }
+        view.setProgressPosition(progressAfter(view.progressPosition(), index + 1));
+        view.appendStylesheetList(text::concatText({pageLink, "\r\n\r\n"}));
+        // Here the filter looks at the match as found, its quotes and ")" still on.
+        for (const text::Text& match : findMatches(fetchText(pageLink), css)) {
+            if (hasFormat(match, view.formatText())) {
+                saveLink(view, cleanLink(match, QuoteRemovals), state);
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::optional<text::Text> addressAfter(const text::Text& text, std::string_view marker) {
+    const std::vector<text::Text> pieces = text::splitText(text, marker);
+    if (pieces.size() < 2) {
+        return std::nullopt;
+    }
+    const std::vector<text::Text> address = text::splitText(pieces[1], "\"");
+    if (address.empty()) {
+        return std::nullopt;
+    }
+    return address.front();
+}
+
+void pageJob(JobView& view) {
+    view.setButtonCaption(text::Text(BusyCaption));
+    view.setProgressPosition(1);
+    view.setButtonDisabled(true);
+    SaveState state;
+    view.setCounterText({});
+
+    if (view.harvestChecked()) {
+        harvestPage(view, state);
+    }
+
+    view.setProgressPosition(40);
+    harvestStylesheets(view, state);
+
+    view.setProgressPosition(100);
+    view.setButtonCaption(text::Text(IdleCaption));
+    view.setButtonDisabled(false);
+    view.setProgressPosition(0);
+}
+
+} // namespace shibei::engine

@@ -1,0 +1,144 @@
+#include "net/fetch.h"
+
+#include <curl/curl.h>
+
+#include "net/address.h"
+#include "net/body_sink.h"
+#include "net/fetch_session.h"
+
+namespace shibei::net {
+
+namespace {
+
+constexpr const char* UserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+constexpr const char* WebProtocols = "http,https";
+
+FetchResult failure(FetchError error, std::string reason) {
+    FetchResult result;
+    result.error = error;
+    result.reason = std::move(reason);
+    return result;
+}
+
+// The easy handle is reset before each fetch, which keeps its connections, and again after it, so
+// no pointer into a finished fetch stays behind in the thread's handle.
+struct HandleReset {
+    CURL* easy;
+    explicit HandleReset(CURL* handle) : easy(handle) { curl_easy_reset(easy); }
+    ~HandleReset() { curl_easy_reset(easy); }
+    HandleReset(const HandleReset&) = delete;
+    HandleReset& operator=(const HandleReset&) = delete;
+};
+
+bool setOptions(CURL* easy, const FetchSession& session, CURLU* url, const FetchLimits& limits,
+                BodySink& sink, char* errorText) {
+    // The share goes first: the cookie engine below then lives in the shared jar.
+    bool ok = curl_easy_setopt(easy, CURLOPT_SHARE, session.share()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_CURLU, url) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, WebProtocols) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, WebProtocols) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_USERAGENT, UserAgent) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_HTTPHEADER, session.headers()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "") == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long{limits.maxRedirects}) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT,
+                                static_cast<long>(limits.connectTimeout.count())) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+                                static_cast<long>(limits.stallTimeout.count())) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                                static_cast<curl_off_t>(limits.maxBodyBytes)) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &BodySink::write) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+    if (!limits.caFile.empty()) {
+        ok = ok && curl_easy_setopt(easy, CURLOPT_CAINFO, limits.caFile.c_str()) == CURLE_OK;
+    }
+    return ok;
+}
+
+// What a finished transfer means for the caller. Only Transfer and TooLarge keep a body: every
+// other failure happened before the final response's body began.
+FetchError errorOf(CURLcode code, CURL* easy, const BodySink& sink) {
+    switch (code) {
+    case CURLE_OK:
+        return FetchError::None;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return FetchError::UnsupportedScheme;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return FetchError::TooManyRedirects;
+    case CURLE_FILESIZE_EXCEEDED:
+        return FetchError::TooLarge;
+    case CURLE_WRITE_ERROR:
+        return sink.overCap() ? FetchError::TooLarge : FetchError::Transfer;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_USE_SSL_FAILED:
+        return FetchError::Connect;
+    case CURLE_OPERATION_TIMEDOUT: {
+        curl_off_t connected = 0;
+        curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+        return connected > 0 ? FetchError::Transfer : FetchError::Connect;
+    }
+    case CURLE_FAILED_INIT:
+    case CURLE_OUT_OF_MEMORY:
+        return FetchError::Session;
+    default:
+        return FetchError::Transfer;
+    }
+}
+
+} // namespace
+
+FetchResult fetch(const text::Text& address) {
+    SplitAddress split = splitAddress(address);
+    if (split.error != FetchError::None) {
+        return failure(split.error, std::move(split.reason));
+    }
+    FetchSession* session = FetchSession::open();
+    if (session == nullptr) {
+        return failure(FetchError::Session, "the web session cannot be opened");
+    }
+    CURL* easy = session->threadHandle();
+    if (easy == nullptr) {
+        return failure(FetchError::Session, "no transfer handle for this thread");
+    }
+
+    const FetchLimits limits = fetchLimits();
+    BodySink sink(limits.maxBodyBytes, easy);
+    char errorText[CURL_ERROR_SIZE] = {};
+    const HandleReset reset(easy);
+    if (!setOptions(easy, *session, split.url.get(), limits, sink, errorText)) {
+        return failure(FetchError::Session, "the transfer cannot be set up");
+    }
+    const CURLcode code = curl_easy_perform(easy);
+
+    FetchResult result;
+    result.error = errorOf(code, easy, sink);
+    result.whole = code == CURLE_OK;
+    if (result.error == FetchError::None || result.error == FetchError::Transfer ||
+        result.error == FetchError::TooLarge) {
+        result.body = sink.take();
+    }
+    if (code != CURLE_OK) {
+        result.reason = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+    }
+    return result;
+}
+
+text::Bytes fetchUrl(const text::Text& address) { return fetch(address).body; }
+
+} // namespace shibei::net

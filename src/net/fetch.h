@@ -1,0 +1,57 @@
+#pragma once
+
+// fetchUrl: one HTTP/1.0 GET of an http or https address, the whole body in memory.
+//
+// Errors are values: fetch() says why it failed and whether the body arrived whole; fetchUrl()
+// returns only the bytes (empty for every failure, the part that arrived for a broken body).
+// Both may be called from any thread, several at once. They block the calling thread.
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include "text/text.h"
+
+namespace shibei::net {
+
+enum class FetchError {
+    None,              // the response arrived whole (its status is not examined)
+    EmptyAddress,      // nothing sent
+    BadAddress,        // no scheme, cannot be split or canonicalized; nothing sent
+    PartTooLong,       // host, path+query, user or password over its room; nothing sent
+    UnsupportedScheme, // anything but http and https, also as a redirect target
+    Session,           // the process-wide session could not be opened
+    Connect,           // unknown host, refused, unreachable, TLS handshake or certificate
+    Transfer,          // the transfer broke off or timed out after it began
+    TooLarge,          // the body went over maxBodyBytes
+    TooManyRedirects,
+};
+
+struct [[nodiscard]] FetchResult {
+    text::Bytes body;   // as far as it arrived
+    bool whole = false; // true only when the server's response ended normally
+    FetchError error = FetchError::None;
+    std::string reason; // human-readable detail for logs and tests; never shown to the user
+};
+
+// One GET. See FetchError for the failure kinds.
+FetchResult fetch(const text::Text& address);
+
+// The bytes of fetch(address).body; empty for every failure before a byte arrived.
+text::Bytes fetchUrl(const text::Text& address);
+
+// Limits and trust of the process-wide session. The program itself never changes them; tests and
+// benchmarks do, before or between fetches.
+struct FetchLimits {
+    std::chrono::seconds connectTimeout{60};
+    // A transfer that moves under 1 byte/s for this long is abandoned.
+    std::chrono::seconds stallTimeout{60};
+    std::size_t maxBodyBytes = std::size_t{512} * 1024 * 1024;
+    int maxRedirects = 20;
+    std::string caFile; // empty: the system's trust store
+};
+
+FetchLimits fetchLimits();
+void setFetchLimitsForTesting(const FetchLimits& limits);
+
+} // namespace shibei::net

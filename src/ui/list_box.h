@@ -1,0 +1,22 @@
+#pragma once
+
+// The image list 编辑框3 and the stylesheet list 编辑框1: several-line, light-grey, wrapping boxes
+// that jobs add to and the user may type into. Thread: the window's.
+
+#include <QPlainTextEdit>
+
+namespace shibei::ui {
+
+class ListBox : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    static inline const QColor Background{236, 236, 236};
+
+    explicit ListBox(QWidget* parent = nullptr);
+
+    // Adds text after the last character exactly as given, puts the caret behind it and scrolls
+    // to it. "\r\n", a lone "\r" and a lone "\n" each make one line break.
+    void appendExactly(const QString& text);
+};
+
+} // namespace shibei::ui

@@ -1,0 +1,117 @@
+#pragma once
+
+// The main window: every control of the program at its fixed place, the keyboard order, and the
+// JobView through which jobs reach the controls. Start-up, the tray, the menus and the input
+// boxes' own behaviour hook in from outside through the accessors.
+//
+// Thread: everything here runs on the thread that made the window (the user-interface thread),
+// except jobView()'s calls, which WindowJobView carries over to it.
+
+#include <QList>
+#include <QMargins>
+#include <QSize>
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWebEngineView;
+
+namespace shibei::engine {
+class JobView;
+}
+
+namespace shibei::ui {
+
+class FormatBox;
+class LinkBox;
+class ListBox;
+class ProgressBar;
+class WindowJobView;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // The size of the window with its frame and caption.
+    static constexpr QSize OuterSize{1068, 410};
+    // The client area never gets smaller than this, so that a heavy frame of the window manager
+    // cannot cut off the bottom row (the link box ends at 377).
+    static constexpr QSize MinimumClientSize{1062, 378};
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The frame's top left corner that centres OuterSize on the primary screen's full area.
+    static QPoint centredPosition();
+
+    // Sizes the client area so that the frame the window manager draws around it gives
+    // OuterSize. Runs by itself whenever the frame becomes known or changes.
+    void fitToFrame();
+
+    // Shared with every job the download button starts; lives as long as the last of them.
+    std::shared_ptr<engine::JobView> jobView() const;
+
+    // The controls that take the keyboard focus, in Tab order.
+    const QList<QWidget*>& keyboardOrder() const { return m_keyboardOrder; }
+
+    LinkBox* linkBox() const { return m_linkBox; }
+    QWebEngineView* advertisingPane() const { return m_advertisingPane; }
+    QLabel* addressHintLabel() const { return m_addressHintLabel; }
+    QWebEngineView* loaderPane() const { return m_loaderPane; }
+    QLabel* makerLabel() const { return m_makerLabel; }
+    ProgressBar* progressBar() const { return m_progressBar; }
+    QLabel* imageListCaption() const { return m_imageListCaption; }
+    QCheckBox* harvestBox() const { return m_harvestBox; }
+    QLineEdit* addressBox() const { return m_addressBox; }
+    QLabel* addressCaption() const { return m_addressCaption; }
+    QLabel* counterLabel() const { return m_counterLabel; }
+    ListBox* imageList() const { return m_imageList; }
+    QPushButton* downloadButton() const { return m_downloadButton; }
+    QPushButton* browseButton() const { return m_browseButton; }
+    QLineEdit* folderBox() const { return m_folderBox; }
+    QLabel* folderCaption() const { return m_folderCaption; }
+    FormatBox* formatBox() const { return m_formatBox; }
+    QLabel* formatCaption() const { return m_formatCaption; }
+    ListBox* stylesheetList() const { return m_stylesheetList; }
+    QLabel* stylesheetCaption() const { return m_stylesheetCaption; }
+
+protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void createControls();
+    void setUpKeyboardOrder();
+
+    LinkBox* m_linkBox = nullptr;
+    QWebEngineView* m_advertisingPane = nullptr;
+    QLabel* m_addressHintLabel = nullptr;
+    QWebEngineView* m_loaderPane = nullptr;
+    QLabel* m_makerLabel = nullptr;
+    ProgressBar* m_progressBar = nullptr;
+    QLabel* m_imageListCaption = nullptr;
+    QCheckBox* m_harvestBox = nullptr;
+    QLineEdit* m_addressBox = nullptr;
+    QLabel* m_addressCaption = nullptr;
+    QLabel* m_counterLabel = nullptr;
+    ListBox* m_imageList = nullptr;
+    QPushButton* m_downloadButton = nullptr;
+    QPushButton* m_browseButton = nullptr;
+    QLineEdit* m_folderBox = nullptr;
+    QLabel* m_folderCaption = nullptr;
+    FormatBox* m_formatBox = nullptr;
+    QLabel* m_formatCaption = nullptr;
+    ListBox* m_stylesheetList = nullptr;
+    QLabel* m_stylesheetCaption = nullptr;
+
+    QList<QWidget*> m_keyboardOrder;
+    std::shared_ptr<WindowJobView> m_jobView;
+    bool m_frameFitted = false;
+    QMargins m_fittedFrame;
+};
+
+} // namespace shibei::ui
