@@ -56,6 +56,15 @@ int createTemporaryBeside(const std::string& folder, std::string& path) {
     return -1;
 }
 
+// The native (UTF-8) spelling of a path; nullopt when it has none. A zero byte would end the
+// native string early and so name another file than the path, so a path holding one names none.
+std::optional<std::string> nativePathOf(const text::Text& path) {
+    if (path.find('\0') != text::Text::npos) {
+        return std::nullopt;
+    }
+    return text::gb18030ToUtf8(path);
+}
+
 } // namespace
 
 std::optional<text::Text> fileNameOf(const text::Text& link) {
@@ -75,7 +84,7 @@ text::Text folderWithSeparator(const text::Text& folder) {
 }
 
 bool fileExists(const text::Text& path) {
-    const auto native = text::gb18030ToUtf8(path);
+    const auto native = nativePathOf(path);
     struct stat info {};
     return native && ::stat(native->c_str(), &info) == 0;
 }
@@ -84,7 +93,7 @@ bool writeWholeFile(const text::Text& path, const text::Bytes& body) {
     if (path.empty()) {
         return false;
     }
-    const auto native = text::gb18030ToUtf8(path);
+    const auto native = nativePathOf(path);
     if (!native) {
         return false;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <string.h>
 
 namespace shibei::engine {
 
@@ -15,9 +16,9 @@ namespace {
 // opening. When there is none, no later opening has one either, and the search is over.
 //
 // Handing Boost the whole rest of the text instead costs quadratic time on a page with many
-// openings and no closing byte (Boost then gives up with its complexity error), and a quarter of
-// a plain scan's speed on ordinary pages. In the window Boost confirms each match over its own
-// bytes.
+// openings and no closing byte (Boost then gives up with its complexity error), and several times
+// a plain scan's time on ordinary pages. In the window Boost confirms each match over its own
+// bytes, and the whole search stays linear in the text.
 struct Window {
     std::string_view opening;
     char closing;
@@ -37,10 +38,11 @@ std::optional<Window> windowOf(const boost::regex& pattern) {
     return std::nullopt;
 }
 
+// memmem rather than string_view::find: pages are full of "h" (href, height, shop...), and
+// glibc's memmem skips ahead by byte pairs where find stops at every "h".
 const char* findOpening(const char* from, const char* end, std::string_view opening) {
-    const std::string_view rest(from, static_cast<std::size_t>(end - from));
-    const std::size_t at = rest.find(opening);
-    return at == std::string_view::npos ? nullptr : from + at;
+    return static_cast<const char*>(
+        memmem(from, static_cast<std::size_t>(end - from), opening.data(), opening.size()));
 }
 
 const char* findClosing(const char* from, const char* end, char closing) {
@@ -66,6 +68,7 @@ std::vector<text::Text> findMatches(const text::Text& text, const boost::regex& 
     const std::optional<Window> window = windowOf(pattern);
     const char* const end = text.data() + text.size();
     const char* from = text.data();
+    boost::cmatch match;
     try {
         while (from != end) {
             const char* first = from;
@@ -83,15 +86,16 @@ std::vector<text::Text> findMatches(const text::Text& text, const boost::regex& 
                 last = closing + 1;
             }
             // Neither pattern has an anchor, a word boundary or a look-around, so the window's
-            // edges cannot change a match; the flags still tell Boost the truth about them.
-            auto flags = boost::match_default;
+            // edges cannot change a match; the flags still tell Boost the truth about them. Only
+            // the whole match is read, so Boost need not record the group (no back-references
+            // either: the matched text stays the same).
+            auto flags = boost::match_default | boost::match_nosubs;
             if (first != from) {
                 flags |= boost::match_prev_avail | boost::match_not_bob;
             }
             if (last != end) {
                 flags |= boost::match_not_eob | boost::match_not_eol;
             }
-            boost::cmatch match;
             // An empty match (only possible for some other pattern) would never move on.
             if (!boost::regex_search(first, last, match, pattern, flags) ||
                 match[0].first == match[0].second) {

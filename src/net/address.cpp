@@ -7,7 +7,9 @@
 
 namespace shibei::net {
 
-void CurlUrlDeleter::operator()(CURLU* url) const { curl_url_cleanup(url); }
+void CurlUrlDeleter::operator()(CURLU* url) const {
+    curl_url_cleanup(url);
+}
 
 namespace {
 
@@ -50,7 +52,9 @@ std::string spacesEscaped(const std::string& query) {
     return result;
 }
 
-bool fits(const std::string& part, std::size_t room) { return part.size() + 1 <= room; }
+bool fits(const std::string& part, std::size_t room) {
+    return part.size() + 1 <= room;
+}
 
 SplitAddress failure(FetchError error, std::string reason) {
     SplitAddress result;
@@ -77,8 +81,8 @@ SplitAddress splitAddress(const text::Text& address) {
     if (!url) {
         return failure(FetchError::Session, "out of memory");
     }
-    const CURLUcode parsed = curl_url_set(url.get(), CURLUPART_URL, address.c_str(),
-                                          CURLU_ALLOW_SPACE);
+    const CURLUcode parsed =
+        curl_url_set(url.get(), CURLUPART_URL, address.c_str(), CURLU_ALLOW_SPACE);
     if (parsed != CURLUE_OK) {
         return failure(FetchError::BadAddress, curl_url_strerror(parsed));
     }

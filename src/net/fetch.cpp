@@ -67,8 +67,13 @@ FetchError errorOf(CURLcode code, CURL* easy, const BodySink& sink) {
     switch (code) {
     case CURLE_OK:
         return FetchError::None;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        return FetchError::UnsupportedScheme;
+    case CURLE_UNSUPPORTED_PROTOCOL: {
+        // Also what libcurl says of an answer that is not HTTP at all (no status line): only
+        // after a redirect does it mean a refused scheme.
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        return status >= 300 && status < 400 ? FetchError::UnsupportedScheme : FetchError::Transfer;
+    }
     case CURLE_TOO_MANY_REDIRECTS:
         return FetchError::TooManyRedirects;
     case CURLE_FILESIZE_EXCEEDED:
@@ -139,6 +144,8 @@ FetchResult fetch(const text::Text& address) {
     return result;
 }
 
-text::Bytes fetchUrl(const text::Text& address) { return fetch(address).body; }
+text::Bytes fetchUrl(const text::Text& address) {
+    return fetch(address).body;
+}
 
 } // namespace shibei::net

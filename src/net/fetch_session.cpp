@@ -67,10 +67,10 @@ bool FetchSession::init() {
     if (m_share == nullptr) {
         return false;
     }
-    bool ok = curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, &FetchSession::lock) == CURLSHE_OK &&
-              curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &FetchSession::unlock) ==
-                  CURLSHE_OK &&
-              curl_share_setopt(m_share, CURLSHOPT_USERDATA, this) == CURLSHE_OK;
+    bool ok =
+        curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, &FetchSession::lock) == CURLSHE_OK &&
+        curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &FetchSession::unlock) == CURLSHE_OK &&
+        curl_share_setopt(m_share, CURLSHOPT_USERDATA, this) == CURLSHE_OK;
     for (const curl_lock_data kind :
          {CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION}) {
         ok = ok && curl_share_setopt(m_share, CURLSHOPT_SHARE, kind) == CURLSHE_OK;

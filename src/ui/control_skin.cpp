@@ -190,8 +190,11 @@ void ControlSkin::drawComplexControl(ComplexControl control, const QStyleOptionC
     case CC_ComboBox:
         if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option)) {
             painter->fillRect(option->rect, option->palette.brush(QPalette::Base));
-            drawFlatFrame(painter, option->rect);
-            const QRect arrowArea = subControlRect(CC_ComboBox, combo, SC_ComboBoxArrow, widget);
+            const QRect arrowArea = subControlRect(CC_ComboBox, combo, SC_ComboBoxArrow, widget)
+                                        .intersected(option->rect.adjusted(FlatFrameWidth,
+                                                                           FlatFrameWidth,
+                                                                           -FlatFrameWidth,
+                                                                           -FlatFrameWidth));
             painter->fillRect(arrowArea, buttonFace(option));
             painter->save();
             painter->setPen(SkinFrameColor);
@@ -200,6 +203,7 @@ void ControlSkin::drawComplexControl(ComplexControl control, const QStyleOptionC
             QStyleOption arrow = *option;
             arrow.rect = arrowArea.adjusted(3, 3, -3, -3);
             QProxyStyle::drawPrimitive(PE_IndicatorArrowDown, &arrow, painter, widget);
+            drawFlatFrame(painter, option->rect);
             if ((option->state & State_HasFocus) && !combo->editable) {
                 QStyleOptionFocusRect focus;
                 focus.QStyleOption::operator=(*option);

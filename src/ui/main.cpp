@@ -1,10 +1,3 @@
-#include <QApplication>
+#include "app.h"
 
-#include "main_window.h"
-
-int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
-    shibei::ui::MainWindow window;
-    window.show();
-    return application.exec();
-}
+int main(int argc, char* argv[]) { return shibei::ui::runApp(argc, argv); }

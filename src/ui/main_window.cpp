@@ -67,7 +67,10 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     move(centredPosition());
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // Before any control goes: a job's call that is still queued must find no window.
+    m_jobView->forgetWindow();
+}
 
 // Created bottom first: a later sibling is drawn over an earlier one, and the order of creation
 // is also the window's focus chain, which is the Tab order of the focus-taking controls.

@@ -1,15 +1,25 @@
 #include "text_codec.h"
 
-#include <QByteArrayView>
+#include <QByteArray>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 namespace shibei::ui {
 
 QString toQString(const text::Text& text) {
-    // Stateless: a cut-off character at the end becomes U+FFFD instead of waiting for more bytes.
+    if (text.empty()) {
+        return {};
+    }
+    // The converter drops a character cut off at the end of its input. A NUL behind the text
+    // makes it give that out as U+FFFD instead; the NUL is taken off again.
+    QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+    bytes.append('\0');
     QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
-    return decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    QString string = decoder.decode(bytes);
+    if (string.endsWith(QChar(0))) {
+        string.chop(1);
+    }
+    return string;
 }
 
 text::Text toText(const QString& string) {

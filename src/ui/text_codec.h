@@ -9,7 +9,7 @@
 
 namespace shibei::ui {
 
-// Bytes that are not valid GB18030 become U+FFFD; nothing else is lost.
+// Bytes that are not valid GB18030, a cut-off character at the end included, become U+FFFD.
 QString toQString(const text::Text& text);
 
 // Every character has GB18030 bytes; a lone surrogate becomes "?".

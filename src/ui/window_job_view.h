@@ -7,8 +7,6 @@
 // Ownership: the window holds one shared_ptr, each running job another; the view outlives the
 // window for as long as a job holds it.
 
-#include <QPointer>
-
 #include <functional>
 #include <memory>
 
@@ -25,6 +23,10 @@ public:
     // Call on the window's thread.
     explicit WindowJobView(MainWindow& window);
     ~WindowJobView() override;
+
+    // The window calls this first thing in its destructor, on its thread: from then on every
+    // call is skipped, also one already waiting in the window's event queue.
+    void forgetWindow() { m_window = nullptr; }
 
     WindowJobView(const WindowJobView&) = delete;
     WindowJobView& operator=(const WindowJobView&) = delete;
@@ -46,8 +48,8 @@ private:
     // when the window is gone.
     void onWindowThread(const std::function<void(MainWindow&)>& action);
 
-    // Touched only on the window's thread.
-    QPointer<MainWindow> m_window;
+    // Read and cleared only on the window's thread.
+    MainWindow* m_window;
     // Lives on the window's thread and receives the carried-over calls. Unlike the window it
     // stays until this view goes, so a worker never posts to a destroyed object.
     QObject* m_relay;

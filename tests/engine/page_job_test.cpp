@@ -66,13 +66,18 @@ std::vector<std::string> argumentsOf(const Calls& calls, const std::string& name
 
 class PageJobTest : public ::testing::Test {
 protected:
+    // One request per connection: otherwise stopping the server waits out the keep-alive time
+    // of the connection that this thread's fetches leave open.
+    PageJobTest() { server.server().set_keep_alive_max_count(1); }
     void SetUp() override { view.folder = folder.str(); }
 
-    // Starts the server (every page registered by now) and runs the job on this thread.
+    // Starts the server (every page registered by now) and runs the job on this thread. The
+    // server records a request only after it has answered it; stopping it waits for that.
     void run(const std::string& path) {
         server.start();
         view.address = server.url(path);
         pageJob(view);
+        server.stop();
     }
 
     Calls progress() const { return argumentsOf(view.calls(), "setProgressPosition"); }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+
+#include "printing.h"
 
 namespace shibei::net {
 namespace {
@@ -16,6 +19,10 @@ struct SplitCase {
     std::string password;
     std::string pathWithQuery;
 };
+
+void PrintTo(const SplitCase& row, std::ostream* out) {
+    *out << printable(row.address);
+}
 
 class SplitAddressTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -35,8 +42,10 @@ TEST_P(SplitAddressTest, SplitsIntoCanonicalParts) {
 INSTANTIATE_TEST_SUITE_P(
     Addresses, SplitAddressTest,
     ::testing::Values(
-        SplitCase{"http://img.example.com/a/b.jpg", "http", "img.example.com", 80, "", "", "/a/b.jpg"},
-        SplitCase{"https://img.example.com/b.jpg", "https", "img.example.com", 443, "", "", "/b.jpg"},
+        SplitCase{"http://img.example.com/a/b.jpg", "http", "img.example.com", 80, "", "",
+                  "/a/b.jpg"},
+        SplitCase{"https://img.example.com/b.jpg", "https", "img.example.com", 443, "", "",
+                  "/b.jpg"},
         SplitCase{"HTTP://img.example.com:8080", "http", "img.example.com", 8080, "", "", "/"},
         SplitCase{"http://u:p@img.example.com/x", "http", "img.example.com", 80, "u", "p", "/x"},
         // Dot segments go; escapes stay escapes, whether they spell dots or not.
@@ -44,18 +53,24 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"http://h/../../top", "http", "h", 80, "", "", "/top"},
         SplitCase{"http://h/x/%2e%2E/%41%zz", "http", "h", 80, "", "", "/x/%2e%2E/%41%zz"},
         // Spaces and GB18030 bytes are not escaped by the split.
-        SplitCase{"http://h/a b/\xcd\xbc.jpg?k=\xd6\xd0 1", "http", "h", 80, "", "", "/a b/\xcd\xbc.jpg?k=\xd6\xd0 1"}));
+        SplitCase{"http://h/a b/\xcd\xbc.jpg?k=\xd6\xd0 1", "http", "h", 80, "", "",
+                  "/a b/\xcd\xbc.jpg?k=\xd6\xd0 1"}));
 
 struct RejectCase {
     std::string address;
     FetchError error;
 };
 
+void PrintTo(const RejectCase& row, std::ostream* out) {
+    *out << printable(row.address);
+}
+
 class RejectAddressTest : public ::testing::TestWithParam<RejectCase> {};
 
 TEST_P(RejectAddressTest, IsRejectedBeforeAnythingIsSent) {
     const SplitAddress split = splitAddress(GetParam().address);
-    EXPECT_EQ(split.error, GetParam().error) << GetParam().address.substr(0, 60) << ": " << split.reason;
+    EXPECT_EQ(split.error, GetParam().error)
+        << printable(GetParam().address) << ": " << split.reason;
     EXPECT_EQ(split.url, nullptr);
 }
 
@@ -97,7 +112,7 @@ TEST(AddressRoomTest, PartsOneByteShorterThanTheirRoomFit) {
     };
     for (const auto& address : addresses) {
         const SplitAddress split = splitAddress(address);
-        EXPECT_EQ(split.error, FetchError::None) << address.substr(0, 40) << ": " << split.reason;
+        EXPECT_EQ(split.error, FetchError::None) << printable(address) << ": " << split.reason;
     }
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
+#include "printing.h"
 #include "raw_server.h"
 
 namespace shibei::net {
@@ -15,7 +17,9 @@ using testing::RawEnding;
 using testing::RawReply;
 using testing::RawServer;
 
-std::string str(const text::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string str(const text::Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 const std::string Kilobytes(2000, 'k');
 
@@ -26,6 +30,10 @@ struct FaultCase {
     std::string body;
     bool bodyMayBeShorter = false; // a reset can overtake bytes that were sent before it
 };
+
+void PrintTo(const FaultCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class FetchFaultTest : public ::testing::TestWithParam<FaultCase> {
 protected:
@@ -60,36 +68,54 @@ TEST_P(FetchFaultTest, KeepsWhatArrivedAndSaysWhetherItIsWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Servers, FetchFaultTest,
     ::testing::Values(
-        FaultCase{"EndsAtContentLength", {"HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nwhole"},
-                  FetchError::None, "whole"},
-        FaultCase{"EndsAtCloseWithoutLength", {"HTTP/1.0 200 OK\r\n\r\nto the close"},
-                  FetchError::None, "to the close"},
-        FaultCase{"EmptyBody", {"HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n"}, FetchError::None,
-                  ""},
+        FaultCase{"EndsAtContentLength",
+                  {"HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nwhole"},
+                  FetchError::None,
+                  "whole"},
+        FaultCase{"EndsAtCloseWithoutLength",
+                  {"HTTP/1.0 200 OK\r\n\r\nto the close"},
+                  FetchError::None,
+                  "to the close"},
+        FaultCase{
+            "EmptyBody", {"HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n"}, FetchError::None, ""},
         // The announced length is where the response ends; what follows is not part of it.
-        FaultCase{"LengthSaysLess", {"HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nhalf and more"},
-                  FetchError::None, "half"},
-        FaultCase{"LengthSaysMore", {"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nhalf"},
-                  FetchError::Transfer, "half"},
+        FaultCase{"LengthSaysLess",
+                  {"HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nhalf and more"},
+                  FetchError::None,
+                  "half"},
+        FaultCase{"LengthSaysMore",
+                  {"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nhalf"},
+                  FetchError::Transfer,
+                  "half"},
         FaultCase{"ResetMidway",
                   {"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nhalf", RawEnding::Reset},
-                  FetchError::Transfer, "half", true},
-        FaultCase{"ResetWithoutLength", {"HTTP/1.0 200 OK\r\n\r\nhalf", RawEnding::Reset},
-                  FetchError::Transfer, "half", true},
+                  FetchError::Transfer,
+                  "half",
+                  true},
+        FaultCase{"ResetWithoutLength",
+                  {"HTTP/1.0 200 OK\r\n\r\nhalf", RawEnding::Reset},
+                  FetchError::Transfer,
+                  "half",
+                  true},
         FaultCase{"ClosedWithoutAnswer", {""}, FetchError::Transfer, ""},
         FaultCase{"NotHttp", {"hello\r\n\r\n"}, FetchError::Transfer, ""},
         FaultCase{"SilentAfterAccept", {"", RawEnding::Stall, 10s}, FetchError::Transfer, ""},
         FaultCase{"StallMidway",
                   {"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nhalf", RawEnding::Stall, 10s},
-                  FetchError::Transfer, "half"},
+                  FetchError::Transfer,
+                  "half"},
         FaultCase{"LengthOverCap",
                   {"HTTP/1.0 200 OK\r\nContent-Length: 2000\r\n\r\n" + Kilobytes},
-                  FetchError::TooLarge, ""},
-        FaultCase{"StreamOverCap", {"HTTP/1.0 200 OK\r\n\r\n" + Kilobytes}, FetchError::TooLarge,
+                  FetchError::TooLarge,
+                  ""},
+        FaultCase{"StreamOverCap",
+                  {"HTTP/1.0 200 OK\r\n\r\n" + Kilobytes},
+                  FetchError::TooLarge,
                   Kilobytes.substr(0, 1000)},
         FaultCase{"LengthUnderCapBodyOver",
                   {"HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n" + Kilobytes},
-                  FetchError::None, Kilobytes.substr(0, 10)}),
+                  FetchError::None,
+                  Kilobytes.substr(0, 10)}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 // A server that sends more than it announced and keeps the connection open leaves bytes on it;

@@ -1,24 +1,28 @@
 #include "net/fetch.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 
 #include "loopback_server.h"
+#include "printing.h"
 
 namespace shibei::net {
 namespace {
 
 using testing::LoopbackServer;
 
-std::string str(const text::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string str(const text::Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 std::string header(const testing::RecordedRequest& request, const std::string& name) {
     const auto found = request.headers.find(name);
@@ -47,6 +51,10 @@ struct WireCase {
     std::string address;
     std::string target; // as on the request line
 };
+
+void PrintTo(const WireCase& row, std::ostream* out) {
+    *out << printable(row.address);
+}
 
 class RequestOnTheWireTest : public FetchTest, public ::testing::WithParamInterface<WireCase> {};
 
@@ -97,7 +105,7 @@ TEST_F(FetchTest, RejectedAddressesSendNothing) {
     };
     for (const auto& [address, error] : cases) {
         const FetchResult result = fetch(expand(address, m_server));
-        EXPECT_EQ(result.error, error) << address.substr(0, 40);
+        EXPECT_EQ(result.error, error) << printable(address);
         EXPECT_FALSE(result.whole);
         EXPECT_TRUE(result.body.empty());
     }
@@ -109,9 +117,9 @@ TEST_F(FetchTest, ErrorStatusBodyIsReturnedLikeAnyOther) {
     m_server.serve("/broken", "<html>server error</html>", "text/html", 500);
     m_server.serve("/empty", "", "text/html", 200);
     m_server.start();
-    for (const auto& [path, body] : {std::pair{"/missing", "<html>no such page</html>"},
-                                     std::pair{"/broken", "<html>server error</html>"},
-                                     std::pair{"/empty", ""}}) {
+    for (const auto& [path, body] :
+         {std::pair{"/missing", "<html>no such page</html>"},
+          std::pair{"/broken", "<html>server error</html>"}, std::pair{"/empty", ""}}) {
         const FetchResult result = fetch(m_server.url(path));
         EXPECT_EQ(result.error, FetchError::None) << path << ": " << result.reason;
         EXPECT_TRUE(result.whole) << path;
@@ -126,6 +134,10 @@ struct RedirectCase {
     std::string body;
     std::size_t requests; // how many the server answered
 };
+
+void PrintTo(const RedirectCase& row, std::ostream* out) {
+    *out << "to " << row.location;
+}
 
 class RedirectTest : public FetchTest, public ::testing::WithParamInterface<RedirectCase> {};
 
@@ -191,9 +203,9 @@ TEST_F(FetchTest, CredentialsGoOnlyWithTheAddressThatNamesThem) {
     m_server.serve("/public", "public");
     m_server.start();
 
-    EXPECT_TRUE(fetch("http://shibei:secret@127.0.0.1:" + std::to_string(m_server.port()) +
-                      "/private")
-                    .whole);
+    EXPECT_TRUE(
+        fetch("http://shibei:secret@127.0.0.1:" + std::to_string(m_server.port()) + "/private")
+            .whole);
     EXPECT_TRUE(fetch(m_server.url("/public")).whole);
 
     const auto requests = m_server.requests();
@@ -209,18 +221,20 @@ TEST_F(FetchTest, TwoThreadsFetchAtOnceAndBothGetTheirWholeBody) {
     int inFlight = 0;
     bool overlapped = false;
     for (const char letter : {'a', 'b'}) {
-        m_server.server().Get("/" + std::string(1, letter), [&, letter](const httplib::Request&,
-                                                                       httplib::Response& response) {
-            {
-                std::unique_lock lock(mutex);
-                ++inFlight;
-                arrived.notify_all();
-                if (arrived.wait_for(lock, std::chrono::seconds(10), [&] { return inFlight == 2; })) {
-                    overlapped = true;
-                }
-            }
-            response.set_content(std::string(300000, letter), "application/octet-stream");
-        });
+        m_server.server().Get("/" + std::string(1, letter),
+                              [&, letter](const httplib::Request&, httplib::Response& response) {
+                                  {
+                                      std::unique_lock lock(mutex);
+                                      ++inFlight;
+                                      arrived.notify_all();
+                                      if (arrived.wait_for(lock, std::chrono::seconds(10),
+                                                           [&] { return inFlight == 2; })) {
+                                          overlapped = true;
+                                      }
+                                  }
+                                  response.set_content(std::string(300000, letter),
+                                                       "application/octet-stream");
+                              });
     }
     m_server.start();
 

@@ -24,6 +24,8 @@ void LoopbackServer::configure() {
     });
     // stop() waits for every idle keep-alive connection to time out, and fetches keep theirs.
     m_server->set_keep_alive_timeout(1);
+    // Otherwise a response written in two pieces waits for the client's delayed ACK: 40 ms each.
+    m_server->set_tcp_nodelay(true);
 }
 
 LoopbackServer::~LoopbackServer() {

@@ -1,0 +1,25 @@
+#pragma once
+
+// The program's start-up and shutdown around the main window.
+//
+// Thread: the main thread, which becomes the user-interface thread.
+
+#include <memory>
+
+namespace shibei::ui {
+
+class MainWindow;
+class TrayIcon;
+
+// Runs the whole program: the executable's folder becomes the current directory, the browser
+// services and the application come up, the window is made hidden, the created handler runs, the
+// window shows, and the event loop runs until the window closes. Then the process ends at once,
+// without waiting for running jobs; this function does not return except with an error code when
+// the window cannot be made.
+int runApp(int argc, char* argv[]);
+
+// The created handler: switches the control skin on, fills the folder box with the current
+// directory and adds the tray icon, which the caller keeps until the program ends.
+std::unique_ptr<TrayIcon> onWindowCreated(MainWindow& window);
+
+} // namespace shibei::ui

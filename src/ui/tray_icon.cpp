@@ -1,0 +1,81 @@
+#include "tray_icon.h"
+
+#include <QCursor>
+#include <QWidget>
+
+#include "text_codec.h"
+#include "tray_and_menus.h"
+
+namespace shibei::ui {
+
+namespace {
+
+// Bytes in the GB18030 character that starts at text[at]: one below 0x80, four when the second
+// byte is a digit, else two.
+std::size_t characterLength(const text::Text& text, std::size_t at) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+        return 1;
+    }
+    if (at + 1 < text.size() && text[at + 1] >= '0' && text[at + 1] <= '9') {
+        return 4;
+    }
+    return 2;
+}
+
+} // namespace
+
+text::Text cutTrayTip(const text::Text& tip) {
+    std::size_t end = 0;
+    while (end < tip.size()) {
+        const std::size_t next = end + characterLength(tip, end);
+        if (next > static_cast<std::size_t>(TrayTipBytes)) {
+            break;
+        }
+        end = next;
+    }
+    return tip.substr(0, std::min(end, tip.size()));
+}
+
+void toggleShown(QWidget& window) {
+    if (window.isVisible()) {
+        window.hide();
+        return;
+    }
+    // show() keeps the window's state, so a window hidden while minimised comes back minimised.
+    window.show();
+    if (!window.isMinimized()) {
+        window.raise();
+        window.activateWindow();
+    }
+}
+
+TrayIcon::TrayIcon(QWidget& window, const QIcon& icon, const text::Text& tip)
+    : m_window(window), m_icon(icon) {
+    m_icon.setToolTip(toQString(cutTrayTip(tip)));
+    connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
+    m_icon.show();
+}
+
+TrayIcon::~TrayIcon() { m_icon.hide(); }
+
+void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason) {
+    switch (reason) {
+    case QSystemTrayIcon::DoubleClick:
+        toggleShown(m_window);
+        break;
+    case QSystemTrayIcon::Context: {
+        // Qt reports the right button on its press; the menu opens once that press has been
+        // handled, at the place the pointer had.
+        const QPoint pointer = QCursor::pos();
+        QMetaObject::invokeMethod(
+            this, [this, pointer] { showPopupMenu(m_window, MenuPlacement::ForTray, pointer); },
+            Qt::QueuedConnection);
+        break;
+    }
+    default:
+        // A single click, the middle button and anything else do nothing.
+        break;
+    }
+}
+
+} // namespace shibei::ui

@@ -1,0 +1,109 @@
+// The download button's click on the real window starts the real jobs against a loopback site:
+// they save their files and leave the button, the bar and the counter label as the jobs end.
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+#include "item_site.h"
+#include "list_box.h"
+#include "loopback_server.h"
+#include "main_window.h"
+#include "progress_bar.h"
+#include "temp_dir.h"
+
+namespace shibei::ui {
+
+namespace {
+
+QStringList lines(const QString& text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+
+QStringList toStringList(const std::vector<std::string>& items) {
+    QStringList result;
+    for (const auto& item : items) {
+        result << QString::fromStdString(item);
+    }
+    return result;
+}
+
+} // namespace
+
+class DownloadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void singleImageJob();
+    void pageJob();
+
+private:
+    bool idle() const {
+        return m_window->downloadButton()->isEnabled() &&
+               m_window->downloadButton()->text() == QString::fromUtf8("立即下载");
+    }
+
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void DownloadTest::init() {
+    m_window = std::make_unique<MainWindow>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void DownloadTest::cleanup() { m_window.reset(); }
+
+void DownloadTest::singleImageJob() {
+    testing::LoopbackServer server;
+    const std::string body("\x89PNG\r\n\x1a\n\0image", 14);
+    server.serve("/img/a.png", body, "image/png");
+    server.start();
+    testing::TempDir folder;
+
+    const QString address = QString::fromStdString(server.url("/img/a.png"));
+    m_window->addressBox()->setText(address);
+    m_window->folderBox()->setText(QString::fromStdString(folder.str()));
+    QTest::mouseClick(m_window->downloadButton(), Qt::LeftButton);
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->progressBar()->storedPosition() == 100 && idle(), 20000);
+    QCOMPARE(folder.contents(), (std::map<std::string, std::string>{{"a.png", body}}));
+    QCOMPARE(m_window->progressBar()->value(), 100);
+    QCOMPARE(m_window->counterLabel()->text(), QString::fromUtf8("新下载：1个文件"));
+    QCOMPARE(m_window->imageList()->toPlainText(), address);
+}
+
+void DownloadTest::pageJob() {
+    testing::LoopbackServer server;
+    testing::ItemSite site(server);
+    server.start();
+    testing::TempDir folder;
+
+    m_window->addressBox()->setText(QString::fromStdString(site.pageUrl()));
+    m_window->folderBox()->setText(QString::fromStdString(folder.str()));
+    QTest::mouseClick(m_window->downloadButton(), Qt::LeftButton);
+
+    // The job's closing writes come after its last request.
+    QTRY_VERIFY_WITH_TIMEOUT(server.targets().size() == site.requestTargets().size() && idle() &&
+                                 m_window->progressBar()->storedPosition() == 0,
+                             20000);
+    QCOMPARE(server.targets(), site.requestTargets());
+    QCOMPARE(folder.contents(), site.savedFiles());
+    QCOMPARE(m_window->progressBar()->value(), 0);
+    QCOMPARE(m_window->counterLabel()->text(),
+             QString::fromUtf8("新下载：%1个文件").arg(site.savedFiles().size()));
+    QCOMPARE(lines(m_window->imageList()->toPlainText()), toStringList(site.listedImages()));
+    QCOMPARE(lines(m_window->stylesheetList()->toPlainText()),
+             toStringList(site.listedStylesheets()));
+}
+
+} // namespace shibei::ui
+
+QTEST_MAIN(shibei::ui::DownloadTest)
+#include "download_test.moc"

@@ -1,0 +1,151 @@
+// The created handler and the control skin that it switches on, read back from rendered
+// controls, offscreen.
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+
+#include <memory>
+
+#include "app.h"
+#include "control_skin.h"
+#include "edit_look.h"
+#include "engine/files.h"
+#include "format_box.h"
+#include "link_box.h"
+#include "list_box.h"
+#include "main_window.h"
+#include "text_codec.h"
+#include "tray_icon.h"
+
+namespace shibei::ui {
+
+namespace {
+
+QString utf8(const char* text) { return QString::fromUtf8(text); }
+
+// The controls whose look the skin leaves alone, each drawn into a picture.
+QList<QImage> untouchedControls() {
+    QWidget host;
+    host.resize(400, 200);
+    auto* bar = new QProgressBar(&host);
+    bar->setGeometry(0, 0, 200, 20);
+    bar->setValue(40);
+    auto* label = new QLabel(utf8("图片文件："), &host);
+    label->setGeometry(0, 30, 100, 24);
+    auto* link = new LinkBox(utf8("收藏《拾贝小铺》"), &host);
+    link->setGeometry(0, 60, 160, 16);
+    auto* scroll = new QScrollBar(Qt::Vertical, &host);
+    scroll->setGeometry(300, 0, 16, 150);
+    host.show();
+    return {bar->grab().toImage(), label->grab().toImage(), link->grab().toImage(),
+            scroll->grab().toImage()};
+}
+
+} // namespace
+
+class StartUpTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void skinLeavesLabelsBarsAndLinksAlone();
+    void skinDrawsFlatFrames_data();
+    void skinDrawsFlatFrames();
+    void dialogsMadeLaterWearTheSkin();
+    void createdHandler();
+};
+
+void StartUpTest::skinLeavesLabelsBarsAndLinksAlone() {
+    QCOMPARE(QApplication::style()->name(), utf8("fusion"));
+    const QList<QImage> before = untouchedControls();
+    switchControlSkinOn();
+    QVERIFY(qobject_cast<ControlSkin*>(QApplication::style()) != nullptr);
+    const QList<QImage> after = untouchedControls();
+    QCOMPARE(after.size(), before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        QCOMPARE(after[i], before[i]);
+    }
+}
+
+void StartUpTest::skinDrawsFlatFrames_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QColor>("inner"); // invalid where the control has one line only
+    const QColor window = QApplication::palette().color(QPalette::Base);
+    QTest::newRow("one-line edit box") << utf8("line") << window;
+    QTest::newRow("list") << utf8("list") << window;
+    QTest::newRow("format box") << utf8("combo") << window;
+    QTest::newRow("spin box") << utf8("spin") << window;
+    QTest::newRow("push button") << utf8("button") << QColor();
+}
+
+void StartUpTest::skinDrawsFlatFrames() {
+    QFETCH(QString, kind);
+    QFETCH(QColor, inner);
+    switchControlSkinOn();
+    QWidget host;
+    QWidget* control = nullptr;
+    if (kind == utf8("line")) {
+        auto* line = new QLineEdit(&host);
+        setUpLineBox(*line);
+        control = line;
+    } else if (kind == utf8("list")) {
+        control = new ListBox(&host);
+    } else if (kind == utf8("combo")) {
+        control = new FormatBox(&host);
+    } else if (kind == utf8("spin")) {
+        control = new QSpinBox(&host);
+    } else {
+        control = new QPushButton(utf8("浏览"), &host);
+    }
+    control->setGeometry(10, 10, 200, kind == utf8("list") ? 100 : 24);
+    host.resize(300, 150);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+    const QImage picture = control->grab().toImage();
+    const int middle = picture.height() / 2;
+    QCOMPARE(picture.pixelColor(0, middle), SkinFrameColor);
+    QCOMPARE(picture.pixelColor(middle, 0), SkinFrameColor);
+    if (inner.isValid()) {
+        QCOMPARE(picture.pixelColor(1, middle), inner);
+        QCOMPARE(picture.pixelColor(middle, 1), inner);
+    }
+    if (kind == utf8("list")) {
+        // Inside the two lines, the list's own grey.
+        QCOMPARE(picture.pixelColor(2, middle), ListBox::Background);
+    }
+}
+
+void StartUpTest::dialogsMadeLaterWearTheSkin() {
+    switchControlSkinOn();
+    QFileDialog dialog(nullptr, utf8("选择要下载的位置"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* nameBox = dialog.findChild<QLineEdit*>(utf8("fileNameEdit"));
+    QVERIFY(nameBox != nullptr);
+    const QImage picture = nameBox->grab().toImage();
+    QCOMPARE(picture.pixelColor(0, picture.height() / 2), SkinFrameColor);
+}
+
+void StartUpTest::createdHandler() {
+    MainWindow window;
+    const std::unique_ptr<TrayIcon> tray = onWindowCreated(window);
+    QVERIFY(qobject_cast<ControlSkin*>(QApplication::style()) != nullptr);
+    QVERIFY(!engine::currentDirectory().empty());
+    QCOMPARE(window.folderBox()->text(), toQString(engine::currentDirectory()));
+    QCOMPARE(tray->icon().toolTip(), utf8("拾贝画匣"));
+    QVERIFY(!tray->icon().icon().isNull());
+    QVERIFY(!window.isVisible());
+}
+
+} // namespace shibei::ui
+
+QTEST_MAIN(shibei::ui::StartUpTest)
+#include "start_up_test.moc"
