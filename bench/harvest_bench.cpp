@@ -1,10 +1,10 @@
 // Harvest speed of findMatches with QuotedLinkPattern, beside a plain memchr/memmem scanner that
-// makes the same matches and beside Boost searching the whole rest of the text each time. Two
-// texts: a generated 5 MB item page with about 2,000 image links, and 10 MB of "http" with no
-// closing byte (where Boost alone turns quadratic and gives up). Prints MB/s (10^6 bytes) and
-// times, medians of several rounds of CPU time, and whether the targets are met: findMatches at
-// least 0.8x the scanner's throughput, and the 10 MB of "http" within 2x findMatches' time on an
-// ordinary page of the same size.
+// makes the same matches and beside Boost searching the whole rest of the text each time. Texts:
+// generated item pages of 5 MB (about 2,000 image links) and 10 MB, 10 MB of "http" with no
+// closing byte (where Boost alone turns quadratic and gives up), and one match over 10 MB. Prints
+// MB/s (10^6 bytes) and times, medians of several rounds of CPU time, and whether the targets are
+// met: findMatches at least 0.8x the scanner's throughput on the 5 MB page, and the 10 MB of
+// "http" within 2x findMatches' time on the ordinary page of the same size.
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

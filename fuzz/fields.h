@@ -35,7 +35,7 @@ inline std::vector<std::string_view> fieldsOf(const std::uint8_t* data, std::siz
 #define SHIBEI_FUZZ_CHECK(condition)                                                               \
     do {                                                                                           \
         if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "mismatch: %s (%s:%d)\n", #condition, __FILE__, __LINE__);       \
+            std::fprintf(stderr, "mismatch: %s (%s:%d)\n", #condition, __FILE__, __LINE__);        \
             std::abort();                                                                          \
         }                                                                                          \
     } while (false)

@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto fields = fuzz::fieldsOf(data, size, 2);
     const std::string text(fields[1]);
     const std::string prepared = fuzz::replaceText(text, ")", "\"");
-    for (const std::string_view marker :
-         {fields[0], std::string_view("g_config.dynamicScript(\""), std::string_view("descUrl\":\"")}) {
+    for (const std::string_view marker : {fields[0], std::string_view("g_config.dynamicScript(\""),
+                                          std::string_view("descUrl\":\"")}) {
         check(text, marker);
         check(prepared, marker);
     }

@@ -20,6 +20,11 @@ else
     echo "No display is available: running shibei-cli on the bundled sample item site instead."
 fi
 
+if [ ! -x "$build/shibei-sample-site" ]; then
+    echo "run: $build/shibei-sample-site was not built; here is the command line's help instead."
+    exec "$build/shibei-cli" --help
+fi
+
 address_file=$(mktemp)
 "$build/shibei-sample-site" "$root/samples/site" >"$address_file" &
 server=$!

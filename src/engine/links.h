@@ -50,8 +50,9 @@ inline constexpr std::array<std::string_view, 7> StylesheetStageRemovals = {
     ")", "'", "\"", "_30x30.jpg", "_160x160.jpg", "_40x40.jpg", "_.webp"};
 
 // The whole text of every match, left to right; each search begins where the previous match
-// ended. When the regex engine gives up on a search (too complex, out of memory), the matches
-// found before are returned. Runs in time linear in the text for the two patterns above.
+// ended, so the matches never overlap and together hold at most the text's bytes. When the regex
+// engine gives up on a search (too complex, out of memory), the matches found before are
+// returned. Runs in time linear in the text for the two patterns above.
 std::vector<text::Text> findMatches(const text::Text& text, const boost::regex& pattern);
 
 // The match with every entry of the list removed, entry by entry in the list's order.

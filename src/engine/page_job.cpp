@@ -42,10 +42,10 @@ void saveMatches(JobView& view, const std::vector<text::Text>& matches, RemovalL
 // is followed at once by a copy of itself, or only the bare description word is there) the
 // stage fetches nothing and finds nothing; the job goes on.
 void harvestNamedText(JobView& view, const std::optional<text::Text>& address, SaveState& state) {
-    const boost::regex pattern = quotedLinkPattern();
     if (!address) {
         return;
     }
+    const boost::regex pattern = quotedLinkPattern();
     saveMatches(view, findMatches(fetchText(*address), pattern), QuoteRemovals, state);
 }
 

@@ -20,20 +20,26 @@ FetchResult failure(FetchError error, std::string reason) {
     return result;
 }
 
-// The easy handle is reset before each fetch, which keeps its connections, and again after it, so
-// no pointer into a finished fetch stays behind in the thread's handle.
+// After each fetch the thread's handle is reset to no options: its connections stay, and no
+// pointer into the finished fetch stays behind.
 struct HandleReset {
     CURL* easy;
-    explicit HandleReset(CURL* handle) : easy(handle) { curl_easy_reset(easy); }
-    ~HandleReset() { curl_easy_reset(easy); }
+    explicit HandleReset(CURL* handle) : easy(handle) {}
+    ~HandleReset() {
+        // curl_easy_reset of libcurl 7.88 drops, without freeing it, the cookie file list that
+        // CURLOPT_COOKIEFILE made; clearing it first frees it. The shared jar keeps its cookies.
+        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, nullptr);
+        curl_easy_reset(easy);
+    }
     HandleReset(const HandleReset&) = delete;
     HandleReset& operator=(const HandleReset&) = delete;
 };
 
 bool setOptions(CURL* easy, const FetchSession& session, CURLU* url, const FetchLimits& limits,
                 BodySink& sink, char* errorText) {
-    // The share goes first: the cookie engine below then lives in the shared jar.
+    // The share goes first: the cookie engine switched on below then uses the shared jar.
     bool ok = curl_easy_setopt(easy, CURLOPT_SHARE, session.share()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "") == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_CURLU, url) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
@@ -43,7 +49,6 @@ bool setOptions(CURL* easy, const FetchSession& session, CURLU* url, const Fetch
     ok = ok && curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_USERAGENT, UserAgent) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_HTTPHEADER, session.headers()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "") == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long{limits.maxRedirects}) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT,

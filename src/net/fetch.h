@@ -19,17 +19,19 @@ enum class FetchError {
     EmptyAddress,      // nothing sent
     BadAddress,        // no scheme, cannot be split or canonicalized; nothing sent
     PartTooLong,       // host, path+query, user or password over its room; nothing sent
-    UnsupportedScheme, // anything but http and https, also as a redirect target
+    UnsupportedScheme, // anything but http and https, also as a redirect target (nothing more sent)
     Session,           // the process-wide session could not be opened
     Connect,           // unknown host, refused, unreachable, TLS handshake or certificate
     Transfer,          // the transfer broke off or timed out after it began
-    TooLarge,          // the body went over maxBodyBytes
+    TooLarge,          // the body went over maxBodyBytes: body holds at most that many bytes
     TooManyRedirects,
 };
 
 struct [[nodiscard]] FetchResult {
-    text::Bytes body;   // as far as it arrived
-    bool whole = false; // true only when the server's response ended normally
+    text::Bytes body; // as far as it arrived
+    // True only when the response ended where HTTP says it ends: at its Content-Length (bytes a
+    // server sends beyond it are not part of the response) or, without one, at the close.
+    bool whole = false;
     FetchError error = FetchError::None;
     std::string reason; // human-readable detail for logs and tests; never shown to the user
 };
@@ -44,7 +46,8 @@ text::Bytes fetchUrl(const text::Text& address);
 // benchmarks do, before or between fetches.
 struct FetchLimits {
     std::chrono::seconds connectTimeout{60};
-    // A transfer that moves under 1 byte/s for this long is abandoned.
+    // A transfer that moves under 1 byte/s for this long is abandoned. libcurl averages the speed
+    // over the last few seconds, so a stall after a burst is noticed up to 5 s later.
     std::chrono::seconds stallTimeout{60};
     std::size_t maxBodyBytes = std::size_t{512} * 1024 * 1024;
     int maxRedirects = 20;

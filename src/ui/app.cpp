@@ -64,6 +64,14 @@ void showCreationFailure(const char* reason) {
 
 } // namespace
 
+void describeApplication() {
+    QApplication::setApplicationName(QString::fromUtf8(ProductName));
+    QApplication::setApplicationVersion(QStringLiteral(SHIBEI_VERSION));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(DesktopEntryName));
+    // Qt has no field for it; kept beside the others for whoever asks the application.
+    qApp->setProperty("description", QString::fromUtf8(FileDescription));
+}
+
 std::unique_ptr<TrayIcon> onWindowCreated(MainWindow& window) {
     switchControlSkinOn();
     window.folderBox()->setText(toQString(engine::currentDirectory()));
@@ -77,10 +85,7 @@ int runApp(int argc, char* argv[]) {
     // the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QString::fromUtf8(ProductName));
-    QApplication::setApplicationVersion(QStringLiteral(SHIBEI_VERSION));
-    QApplication::setDesktopFileName(QString::fromUtf8(DesktopEntryName));
-    application.setProperty("description", QString::fromUtf8(FileDescription));
+    describeApplication();
     // The window's close ends the loop below; a hidden window or the tray icon must not.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -18,6 +18,9 @@ class TrayIcon;
 // the window cannot be made.
 int runApp(int argc, char* argv[]);
 
+// The application's own record: name "拾贝画匣", version 3.0.0.0, description and desktop entry.
+void describeApplication();
+
 // The created handler: switches the control skin on, fills the folder box with the current
 // directory and adds the tray icon, which the caller keeps until the program ends.
 std::unique_ptr<TrayIcon> onWindowCreated(MainWindow& window);

@@ -4,7 +4,9 @@ namespace shibei::ui {
 
 void QuietPage::javaScriptAlert(const QUrl&, const QString&) {}
 
-bool QuietPage::javaScriptConfirm(const QUrl&, const QString&) { return false; }
+bool QuietPage::javaScriptConfirm(const QUrl&, const QString&) {
+    return false;
+}
 
 bool QuietPage::javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) {
     return false;

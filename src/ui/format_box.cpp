@@ -41,7 +41,8 @@ void FormatBox::showPopup() {
     QRect list(boxTop.x(), boxTop.y() + height(), std::max(width(), popup->width()),
                DroppedHeight - height());
     // Where the screen ends below the box, the list opens upwards instead, ending at its top.
-    if (const QScreen* shown = screen(); shown && list.bottom() > shown->availableGeometry().bottom()) {
+    if (const QScreen* shown = screen();
+        shown && list.bottom() > shown->availableGeometry().bottom()) {
         list.moveBottom(boxTop.y() - 1);
     }
     popup->setGeometry(list);

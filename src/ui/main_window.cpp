@@ -1,6 +1,5 @@
 #include "main_window.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QGuiApplication>
@@ -48,8 +47,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setWindowTitle(QString::fromUtf8(
-        "《拾贝画匣》 淘宝、天猫图片批量下载器 （包含CSS图片分析并下载） V3.0"));
+    setWindowTitle(
+        QString::fromUtf8("《拾贝画匣》 淘宝、天猫图片批量下载器 （包含CSS图片分析并下载） V3.0"));
     setWindowIcon(programIcon());
     QPalette face = palette();
     face.setColor(QPalette::Window, face.color(QPalette::Button));
@@ -83,48 +82,51 @@ void MainWindow::createControls() {
     m_folderCaption = place(caption(this, "保存位置："), "透明标签3", {8, 68, 88, 24});
     m_folderBox = place(new QLineEdit(this), "编辑框2", {72, 72, 584, 24});
     setUpLineBox(*m_folderBox);
-    m_browseButton = place(new QPushButton(QString::fromUtf8("浏览"), this), "按钮1",
-                           {672, 72, 56, 24});
-    m_downloadButton = place(new QPushButton(QString::fromUtf8("立即下载"), this), "按钮2",
-                             {579, 238, 145, 40});
+    m_browseButton =
+        place(new QPushButton(QString::fromUtf8("浏览"), this), "按钮1", {672, 72, 56, 24});
+    m_downloadButton =
+        place(new QPushButton(QString::fromUtf8("立即下载"), this), "按钮2", {579, 238, 145, 40});
     m_downloadButton->setDefault(true);
     m_imageList = place(new ListBox(this), "编辑框3", {72, 222, 488, 120});
-    m_counterLabel = place(makeTransparentLabel(this, QString::fromUtf8(AuthorCredit),
-                                                CounterPurple, Qt::AlignHCenter | Qt::AlignTop,
-                                                true),
-                           "透明标签4", {565, 302, 168, 49});
+    m_counterLabel =
+        place(makeTransparentLabel(this, QString::fromUtf8(AuthorCredit), CounterPurple,
+                                   Qt::AlignHCenter | Qt::AlignTop, true),
+              "透明标签4", {565, 302, 168, 49});
     m_addressCaption = place(caption(this, "淘宝地址："), "透明标签5", {8, 6, 88, 24});
     m_addressBox = place(new QLineEdit(this), "编辑框4", {72, 6, 624, 24});
     setUpLineBox(*m_addressBox);
-    m_harvestBox =
-        place(new QCheckBox(QString::fromUtf8("同时下载淘宝地址中的图片，并智能下载宝贝主图。"), this),
-              "选择框1", {192, 38, 304, 24});
+    m_harvestBox = place(
+        new QCheckBox(QString::fromUtf8("同时下载淘宝地址中的图片，并智能下载宝贝主图。"), this),
+        "选择框1", {192, 38, 304, 24});
     m_harvestBox->setChecked(true);
     m_imageListCaption = place(caption(this, "图片文件："), "透明标签6", {8, 270, 88, 24});
     m_progressBar = place(new ProgressBar(this), "进度条1", {5, 352, 704, 20});
-    m_makerLabel = place(makeTransparentLabel(this, QString::fromUtf8(MakerCredit), CreditGrey,
-                                              OneLine, false),
-                         "透明标签7", {520, 38, 152, 24});
+    m_makerLabel = place(
+        makeTransparentLabel(this, QString::fromUtf8(MakerCredit), CreditGrey, OneLine, false),
+        "透明标签7", {520, 38, 152, 24});
     // Having no size, the loader shows nothing; it still loads its page and takes the focus.
     m_loaderPane = place(makeBrowserPane(QUrl(QString::fromUtf8(LoaderStartPage)), this),
                          "超文本浏览框1", {0, 0, 0, 0});
     m_addressHintLabel = place(
-        makeTransparentLabel(this,
-                             QString::fromUtf8(
-                                 "淘宝、天猫商品描述地址，或图片地址，或淘宝加密的图片地址。"),
-                             CreditGrey, OneLine, false),
+        makeTransparentLabel(
+            this, QString::fromUtf8("淘宝、天猫商品描述地址，或图片地址，或淘宝加密的图片地址。"),
+            CreditGrey, OneLine, false),
         "透明标签8", {704, 6, 344, 24});
     // Reaches past the client area's right edge; the rest is cut off.
     m_advertisingPane = place(makeBrowserPane(QUrl(QString::fromUtf8(AdvertisingStartPage)), this),
                               "超文本浏览框2", {740, 35, 341, 327});
-    m_linkBox = place(new LinkBox(QString::fromUtf8("收藏《%1》").arg(QString::fromUtf8(ShopName)),
-                                  this),
-                      "超级链接框1", {824, 361, 160, 16});
+    m_linkBox =
+        place(new LinkBox(QString::fromUtf8("收藏《%1》").arg(QString::fromUtf8(ShopName)), this),
+              "超级链接框1", {824, 361, 160, 16});
 }
 
+// Qt's focus chain is a ring through the window: Tab past the last control comes back to the
+// first and Shift+Tab the other way round, passing over controls that are disabled or take no
+// focus. The panes join it through the views; their pages get each key first. On activation Qt
+// gives the focus back to the control that had it, else to the first of the chain.
 void MainWindow::setUpKeyboardOrder() {
-    m_keyboardOrder = {m_stylesheetList, m_formatBox,    m_folderBox,  m_browseButton,
-                       m_downloadButton, m_imageList,    m_addressBox, m_harvestBox,
+    m_keyboardOrder = {m_stylesheetList, m_formatBox,      m_folderBox,  m_browseButton,
+                       m_downloadButton, m_imageList,      m_addressBox, m_harvestBox,
                        m_loaderPane,     m_advertisingPane};
     for (qsizetype i = 1; i < m_keyboardOrder.size(); ++i) {
         setTabOrder(m_keyboardOrder[i - 1], m_keyboardOrder[i]);
@@ -154,7 +156,9 @@ void MainWindow::fitToFrame() {
     setFixedSize(client.expandedTo(MinimumClientSize));
 }
 
-std::shared_ptr<engine::JobView> MainWindow::jobView() const { return m_jobView; }
+std::shared_ptr<engine::JobView> MainWindow::jobView() const {
+    return m_jobView;
+}
 
 bool MainWindow::event(QEvent* event) {
     const bool handled = QWidget::event(event);
@@ -164,39 +168,6 @@ bool MainWindow::event(QEvent* event) {
         fitToFrame();
     }
     return handled;
-}
-
-void MainWindow::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    // Qt gives the focus back to the control that had it; only a window that never had a focused
-    // control needs to be told where it starts.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && focusWidget() == nullptr) {
-        m_stylesheetList->setFocus(Qt::ActiveWindowFocusReason);
-    }
-}
-
-bool MainWindow::focusNextPrevChild(bool next) {
-    const QWidget* focused = QApplication::focusWidget();
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < m_keyboardOrder.size() && focused != nullptr; ++i) {
-        if (m_keyboardOrder[i] == focused || m_keyboardOrder[i]->isAncestorOf(focused)) {
-            at = i;
-        }
-    }
-    if (at < 0) {
-        return QWidget::focusNextPrevChild(next);
-    }
-    // Walk the fixed order round, passing over a control that cannot take the focus now (the
-    // download button while a page job runs).
-    const qsizetype count = m_keyboardOrder.size();
-    for (qsizetype step = 1; step < count; ++step) {
-        QWidget* candidate = m_keyboardOrder[(at + (next ? step : count - step)) % count];
-        if (candidate->isEnabled() && candidate->isVisibleTo(this)) {
-            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
-    }
-    return true;
 }
 
 } // namespace shibei::ui

@@ -80,8 +80,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
 
 private:
     void createControls();

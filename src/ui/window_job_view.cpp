@@ -77,7 +77,8 @@ void WindowJobView::setProgressPosition(std::int32_t value) {
 }
 
 void WindowJobView::setButtonCaption(const text::Text& caption) {
-    onWindowThread([&](MainWindow& window) { window.downloadButton()->setText(toQString(caption)); });
+    onWindowThread(
+        [&](MainWindow& window) { window.downloadButton()->setText(toQString(caption)); });
 }
 
 void WindowJobView::setButtonDisabled(bool disabled) {

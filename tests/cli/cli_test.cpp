@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "item_site.h"
 #include "loopback_server.h"
 #include "process.h"
 #include "temp_dir.h"
@@ -23,6 +24,28 @@ TEST(CliTest, SavesOneImageAndPrintsItsAddress) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, server.url("/img/a.png") + "\n");
     EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{{"a.png", "PNG-BYTES"}}));
+}
+
+TEST(CliTest, HarvestsAnItemPage) {
+    LoopbackServer server;
+    testing::ItemSite site(server);
+    server.start();
+    TempDir folder;
+
+    const auto result = runProcess(SHIBEI_CLI_PATH, {"--dir", folder.str(), site.pageUrl()});
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::string expectedOut;
+    for (const auto& link : site.listedImages()) {
+        expectedOut += link + "\n";
+    }
+    EXPECT_EQ(result.out, expectedOut);
+    for (const auto& stylesheet : site.listedStylesheets()) {
+        EXPECT_NE(result.err.find("stylesheet: " + stylesheet + "\n"), std::string::npos)
+            << result.err;
+    }
+    EXPECT_EQ(folder.contents(), site.savedFiles());
+    EXPECT_EQ(server.targets(), site.requestTargets());
 }
 
 TEST(CliTest, DefaultsToTheCurrentDirectory) {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -123,8 +124,10 @@ const std::string Filler(2 * BodyCap, ' ');
 
 const Fault Faults[] = {
     {"Healthy", Seen::Whole, Seen::Whole,
-     [](const Parts& p) { return raw({head(p.first.size() + p.second.size()) + p.first + p.second},
-                                     p.first + p.second); }},
+     [](const Parts& p) {
+         return raw({head(p.first.size() + p.second.size()) + p.first + p.second},
+                    p.first + p.second);
+     }},
     {"ConnectionRefused", Seen::Nothing, Seen::Nothing,
      [](const Parts&) {
          Endpoint endpoint;
@@ -138,7 +141,9 @@ const Fault Faults[] = {
                      RawEnding::Reset});
      }},
     {"SilentAfterAccept", Seen::Nothing, Seen::Nothing,
-     [](const Parts&) { return raw({"", RawEnding::Stall, 30s}); }},
+     [](const Parts&) {
+         return raw({"", RawEnding::Stall, 30s});
+     }},
     {"StallMidway", Seen::FirstHalf, Seen::Nothing,
      [](const Parts& p) {
          return raw({head(p.first.size() + p.second.size()) + p.first, RawEnding::Stall, 30s});
@@ -189,6 +194,10 @@ const Fault Faults[] = {
      }},
 };
 
+void PrintTo(const Fault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
 const char* roleName(Role role) {
     switch (role) {
     case Role::Image:
@@ -203,6 +212,10 @@ const char* roleName(Role role) {
         return "Stylesheet";
     }
     return "?";
+}
+
+void PrintTo(Role role, std::ostream* out) {
+    *out << roleName(role);
 }
 
 // How the role's text names an image.
@@ -227,10 +240,17 @@ protected:
         // One request per connection: stopping the server would otherwise wait out the
         // keep-alive time of the connection that this thread's fetches leave open.
         healthy.server().set_keep_alive_max_count(1);
-        for (const char* name : {"page.jpg", "after.jpg", "one.jpg", "two.jpg", "oops.jpg",
-                                 "leak.jpg"}) {
+        for (const char* name :
+             {"page.jpg", "after.jpg", "one.jpg", "two.jpg", "oops.jpg", "leak.jpg"}) {
             healthy.serve(std::string("/img/") + name, imageBody(name));
         }
+        // The page names the faulty server, whose address is known only once the healthy one
+        // runs: the healthy server's addresses are in the faulty server's bodies.
+        healthy.server().Get("/item.htm", [this](const httplib::Request&, httplib::Response& r) {
+            std::lock_guard lock(m_pageMutex);
+            r.set_content(m_page, "text/html");
+        });
+        healthy.start();
     }
 
     void SetUp() override {
@@ -254,8 +274,8 @@ protected:
             parts.first = markup(role, img("one.jpg"));
             parts.second = markup(role, img("two.jpg"));
         }
-        parts.errorPage = "<html><body><h1>Error</h1>\n" + markup(role, img("oops.jpg")) +
-                          "</body></html>\n";
+        parts.errorPage =
+            "<html><body><h1>Error</h1>\n" + markup(role, img("oops.jpg")) + "</body></html>\n";
         parts.leakFile = (elsewhere.path() / "secret.txt").string();
         return parts;
     }
@@ -265,7 +285,8 @@ protected:
         std::string page = "<html><body>\n" + markup(Role::Page, img("page.jpg"));
         switch (role) {
         case Role::Image:
-            page += markup(Role::Page, faulty + "/img/bad.jpg") + markup(Role::Page, img("after.jpg"));
+            page +=
+                markup(Role::Page, faulty + "/img/bad.jpg") + markup(Role::Page, img("after.jpg"));
             break;
         case Role::Script:
             page += "<script>g_config.dynamicScript(\"" + faulty + "/config.js\")</script>\n";
@@ -286,6 +307,8 @@ protected:
     TempDir folder;
     TempDir elsewhere;
     RecordingView view;
+    std::mutex m_pageMutex; // the page is set by the test thread, read by the server's
+    std::string m_page;
 };
 
 TEST_P(FaultMatrixTest, JobListsWhatArrivedWritesOnlyWholeImagesAndEnds) {
@@ -294,8 +317,10 @@ TEST_P(FaultMatrixTest, JobListsWhatArrivedWritesOnlyWholeImagesAndEnds) {
     // What a fetch would find if it ever followed a redirect to file://: one more image link.
     elsewhere.writeFile("secret.txt", markup(role, img("leak.jpg")));
     Endpoint faulty = fault.serve(parts);
-    healthy.serve("/item.htm", itemPage(role, faulty.base), "text/html");
-    healthy.start();
+    {
+        std::lock_guard lock(m_pageMutex);
+        m_page = itemPage(role, faulty.base);
+    }
 
     view.address = role == Role::Page ? faulty.base + "/item.htm" : healthy.url("/item.htm");
     pageJob(view);
@@ -345,23 +370,23 @@ TEST_P(FaultMatrixTest, JobListsWhatArrivedWritesOnlyWholeImagesAndEnds) {
     EXPECT_EQ(counters.back(),
               "setCounterText " + (listed.empty() ? "" : counterText(int(listed.size()))));
 
-    const std::vector<std::string> closing = {
-        "setProgressPosition 100", "setButtonCaption " + std::string(IdleCaption),
-        "setButtonDisabled false", "setProgressPosition 0"};
+    const std::vector<std::string> closing = {"setProgressPosition 100",
+                                              "setButtonCaption " + std::string(IdleCaption),
+                                              "setButtonDisabled false", "setProgressPosition 0"};
     const auto calls = view.calls();
     ASSERT_GE(calls.size(), closing.size());
     EXPECT_EQ(std::vector<std::string>(calls.end() - closing.size(), calls.end()), closing);
     healthy.stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, FaultMatrixTest,
-    ::testing::Combine(::testing::Values(Role::Image, Role::Page, Role::Script, Role::Description,
-                                         Role::Stylesheet),
-                       ::testing::ValuesIn(Faults)),
-    [](const ::testing::TestParamInfo<std::tuple<Role, Fault>>& info) {
-        return std::string(roleName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrixTest,
+                         ::testing::Combine(::testing::Values(Role::Image, Role::Page, Role::Script,
+                                                              Role::Description, Role::Stylesheet),
+                                            ::testing::ValuesIn(Faults)),
+                         [](const ::testing::TestParamInfo<std::tuple<Role, Fault>>& info) {
+                             return std::string(roleName(std::get<0>(info.param))) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
 
 } // namespace
 } // namespace shibei::engine

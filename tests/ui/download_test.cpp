@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "event_wait.h"
 #include "item_site.h"
 #include "list_box.h"
 #include "loopback_server.h"
@@ -21,7 +22,9 @@ namespace shibei::ui {
 
 namespace {
 
-QStringList lines(const QString& text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+QStringList lines(const QString& text) {
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
 
 QStringList toStringList(const std::vector<std::string>& items) {
     QStringList result;
@@ -58,7 +61,9 @@ void DownloadTest::init() {
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
-void DownloadTest::cleanup() { m_window.reset(); }
+void DownloadTest::cleanup() {
+    m_window.reset();
+}
 
 void DownloadTest::singleImageJob() {
     testing::LoopbackServer server;
@@ -72,7 +77,8 @@ void DownloadTest::singleImageJob() {
     m_window->folderBox()->setText(QString::fromStdString(folder.str()));
     QTest::mouseClick(m_window->downloadButton(), Qt::LeftButton);
 
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->progressBar()->storedPosition() == 100 && idle(), 20000);
+    QVERIFY(testing::waitUntil(
+        [&] { return m_window->progressBar()->storedPosition() == 100 && idle(); }));
     QCOMPARE(folder.contents(), (std::map<std::string, std::string>{{"a.png", body}}));
     QCOMPARE(m_window->progressBar()->value(), 100);
     QCOMPARE(m_window->counterLabel()->text(), QString::fromUtf8("新下载：1个文件"));
@@ -90,9 +96,10 @@ void DownloadTest::pageJob() {
     QTest::mouseClick(m_window->downloadButton(), Qt::LeftButton);
 
     // The job's closing writes come after its last request.
-    QTRY_VERIFY_WITH_TIMEOUT(server.targets().size() == site.requestTargets().size() && idle() &&
-                                 m_window->progressBar()->storedPosition() == 0,
-                             20000);
+    QVERIFY(testing::waitUntil([&] {
+        return server.targets().size() == site.requestTargets().size() && idle() &&
+               m_window->progressBar()->storedPosition() == 0;
+    }));
     QCOMPARE(server.targets(), site.requestTargets());
     QCOMPARE(folder.contents(), site.savedFiles());
     QCOMPARE(m_window->progressBar()->value(), 0);

@@ -86,6 +86,9 @@ void InputTest::initTestCase() {
 
 void InputTest::init() {
     m_window->move(0, 0);
+    // A dialog of an earlier test may have left another window active.
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     m_window->downloadButton()->setEnabled(true);
     m_window->addressBox()->clear();
     m_window->folderBox()->setText(utf8("/tmp"));
@@ -156,8 +159,8 @@ void InputTest::addressBoxKeepsItsTextWhileItsMenuIsOpen() {
         menuName = popup->objectName();
         popup->close();
     });
-    // The box's own editing menu, opened by the keyboard as by the right button.
-    QTest::keyClick(&box, Qt::Key_Menu);
+    // The box's own editing menu.
+    QTest::mouseClick(m_window->windowHandle(), Qt::RightButton, {}, centreOf(&box));
     QTRY_COMPARE(answer.answered(), 1);
     QCOMPARE(textWhileOpen, utf8("a.cn"));
     QVERIFY(menuName != utf8("右键菜单"));
@@ -287,7 +290,7 @@ void InputTest::enterKey() {
 
 void InputTest::escapeAndF1DoNothing() {
     QLineEdit& box = *m_window->addressBox();
-    box.setText(utf8("a.cn"));
+    box.setText(utf8("http://a.cn"));
     QSignalSpy clicked(m_window->downloadButton(), &QPushButton::clicked);
     for (QWidget* focus : {static_cast<QWidget*>(&box), control("按钮1"), control("编辑框3")}) {
         focus->setFocus();
@@ -299,7 +302,7 @@ void InputTest::escapeAndF1DoNothing() {
     QVERIFY(m_window->isVisible());
     QVERIFY(!QWhatsThis::inWhatsThisMode());
     QCOMPARE(clicked.count(), 0);
-    QCOMPARE(box.text(), utf8("a.cn"));
+    QCOMPARE(box.text(), utf8("http://a.cn"));
     QCOMPARE(m_window->imageList()->toPlainText(), QString());
 }
 
@@ -328,9 +331,11 @@ void InputTest::windowMovesByItsBackground() {
     const QPoint drag(40, 30);
 
     QWindow* handle = m_window->windowHandle();
+    const QPoint pointerEnd = m_window->mapToGlobal(start + drag);
     QTest::mousePress(handle, Qt::LeftButton, {}, start);
     QTest::mouseMove(handle, start + drag);
-    QTest::mouseRelease(handle, Qt::LeftButton, {}, start + drag);
+    // The pointer stays where it went; a window that followed it now has it at the press point.
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, m_window->mapFromGlobal(pointerEnd));
 
     QTRY_COMPARE(m_window->pos(), moves ? before + drag : before);
 }

@@ -27,6 +27,7 @@
 
 #include "browser_pane.h"
 #include "constants.h"
+#include "event_wait.h"
 #include "format_box.h"
 #include "link_box.h"
 #include "list_box.h"
@@ -39,7 +40,9 @@ namespace shibei::ui {
 
 namespace {
 
-QString utf8(const char* text) { return QString::fromUtf8(text); }
+QString utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 QString shownText(const QWidget* control) {
     if (const auto* label = qobject_cast<const QLabel*>(control)) {
@@ -85,20 +88,10 @@ QVariant runScript(QWebEngineView& pane, const QString& script) {
         result = value;
         done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 20000)) {
+    if (!testing::waitUntil([&] { return done; })) {
         return QStringLiteral("<no answer>");
     }
     return result;
-}
-
-// Waits until the pane shows its start page whole.
-bool showsStartPage(QWebEngineView& pane, const QString& startPage) {
-    return QTest::qWaitFor(
-        [&] {
-            return runScript(pane, QStringLiteral("location.href + ' ' + document.readyState"))
-                       .toString() == startPage + QStringLiteral(" complete");
-        },
-        20000);
 }
 
 bool holdsFocus(const QWidget* control) {
@@ -137,16 +130,34 @@ private:
         return m_window->findChild<QWidget*>(utf8(name), Qt::FindDirectChildrenOnly);
     }
 
+    // Waits until the pane has loaded its start page; the spies were set up with the window.
+    bool showsStartPage(QWebEngineView* pane, const char* startPage) const {
+        const QSignalSpy& loaded = pane == m_window->loaderPane() ? *m_loaderLoaded : *m_adLoaded;
+        return testing::waitUntil([&] { return !loaded.isEmpty(); }) &&
+               loaded.first().first().toBool() && pane->url() == QUrl(utf8(startPage));
+    }
+
     std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<QSignalSpy> m_loaderLoaded;
+    std::unique_ptr<QSignalSpy> m_adLoaded;
 };
 
 void MainWindowTest::init() {
     m_window = std::make_unique<MainWindow>();
+    // The panes start loading as they are made; their first results come from the event loop.
+    m_loaderLoaded =
+        std::make_unique<QSignalSpy>(m_window->loaderPane(), &QWebEngineView::loadFinished);
+    m_adLoaded =
+        std::make_unique<QSignalSpy>(m_window->advertisingPane(), &QWebEngineView::loadFinished);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 }
 
-void MainWindowTest::cleanup() { m_window.reset(); }
+void MainWindowTest::cleanup() {
+    m_loaderLoaded.reset();
+    m_adLoaded.reset();
+    m_window.reset();
+}
 
 // The layout table, topmost control first. An invalid colour, a zero alignment or a null text
 // means the control has none to compare; Qt::transparent means no background of its own.
@@ -176,8 +187,8 @@ void MainWindowTest::controls_data() {
     QTest::newRow("透明标签8") << QByteArray("QLabel") << QRect(704, 6, 344, 24)
                                << utf8("淘宝、天猫商品描述地址，或图片地址，或淘宝加密的图片地址。")
                                << false << grey << clear << oneLine << false;
-    QTest::newRow("超文本浏览框1") << QByteArray("QWebEngineView") << QRect(0, 0, 0, 0)
-                                   << QString() << true << none << none << 0 << false;
+    QTest::newRow("超文本浏览框1") << QByteArray("QWebEngineView") << QRect(0, 0, 0, 0) << QString()
+                                   << true << none << none << 0 << false;
     QTest::newRow("透明标签7") << QByteArray("QLabel") << QRect(520, 38, 152, 24)
                                << utf8(MakerCredit) << false << grey << clear << oneLine << false;
     QTest::newRow("进度条1") << QByteArray("QProgressBar") << QRect(5, 352, 704, 20) << QString()
@@ -186,13 +197,12 @@ void MainWindowTest::controls_data() {
                                << utf8("图片文件：") << false << QColor(Qt::black) << clear
                                << oneLine << false;
     QTest::newRow("选择框1") << QByteArray("QCheckBox") << QRect(192, 38, 304, 24)
-                             << utf8("同时下载淘宝地址中的图片，并智能下载宝贝主图。") << true << none
-                             << none << 0 << false;
+                             << utf8("同时下载淘宝地址中的图片，并智能下载宝贝主图。") << true
+                             << none << none << 0 << false;
     QTest::newRow("编辑框4") << QByteArray("QLineEdit") << QRect(72, 6, 624, 24) << empty << true
                              << QColor(Qt::black) << QColor(Qt::white) << oneLine << false;
-    QTest::newRow("透明标签5") << QByteArray("QLabel") << QRect(8, 6, 88, 24)
-                               << utf8("淘宝地址：") << false << QColor(Qt::black) << clear
-                               << oneLine << false;
+    QTest::newRow("透明标签5") << QByteArray("QLabel") << QRect(8, 6, 88, 24) << utf8("淘宝地址：")
+                               << false << QColor(Qt::black) << clear << oneLine << false;
     QTest::newRow("透明标签4") << QByteArray("QLabel") << QRect(565, 302, 168, 49)
                                << utf8(AuthorCredit) << false << QColor(128, 0, 128) << clear
                                << int(Qt::AlignHCenter | Qt::AlignTop) << true;
@@ -204,19 +214,16 @@ void MainWindowTest::controls_data() {
                            << true << none << none << 0 << false;
     QTest::newRow("编辑框2") << QByteArray("QLineEdit") << QRect(72, 72, 584, 24) << empty << true
                              << QColor(Qt::black) << QColor(Qt::white) << oneLine << false;
-    QTest::newRow("透明标签3") << QByteArray("QLabel") << QRect(8, 68, 88, 24)
-                               << utf8("保存位置：") << false << QColor(Qt::black) << clear
-                               << oneLine << false;
+    QTest::newRow("透明标签3") << QByteArray("QLabel") << QRect(8, 68, 88, 24) << utf8("保存位置：")
+                               << false << QColor(Qt::black) << clear << oneLine << false;
     QTest::newRow("组合框1") << QByteArray("QComboBox") << QRect(72, 40, 80, 20)
                              << QStringLiteral(".jpg") << true << none << none << 0 << false;
-    QTest::newRow("透明标签2") << QByteArray("QLabel") << QRect(8, 38, 88, 24)
-                               << utf8("下载格式：") << false << QColor(Qt::black) << clear
-                               << oneLine << false;
+    QTest::newRow("透明标签2") << QByteArray("QLabel") << QRect(8, 38, 88, 24) << utf8("下载格式：")
+                               << false << QColor(Qt::black) << clear << oneLine << false;
     QTest::newRow("编辑框1") << QByteArray("QPlainTextEdit") << QRect(72, 110, 656, 100) << empty
                              << true << QColor(Qt::black) << lightGrey << 0 << false;
-    QTest::newRow("透明标签1") << QByteArray("QLabel") << QRect(8, 144, 64, 24)
-                               << utf8("CSS地址：") << false << QColor(Qt::black) << clear
-                               << oneLine << false;
+    QTest::newRow("透明标签1") << QByteArray("QLabel") << QRect(8, 144, 64, 24) << utf8("CSS地址：")
+                               << false << QColor(Qt::black) << clear << oneLine << false;
 }
 
 void MainWindowTest::controls() {
@@ -292,8 +299,7 @@ void MainWindowTest::windowAttributes() {
     QTRY_COMPARE(m_window->frameGeometry().size(), QSize(1068, 410));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QCOMPARE(m_window->frameGeometry().topLeft(),
-             screen.topLeft() +
-                 QPoint((screen.width() - 1068) / 2, (screen.height() - 410) / 2));
+             screen.topLeft() + QPoint((screen.width() - 1068) / 2, (screen.height() - 410) / 2));
 
     const QList<QSize> iconSizes = m_window->windowIcon().availableSizes();
     QVERIFY(iconSizes.contains(QSize(32, 32)));
@@ -454,19 +460,20 @@ void MainWindowTest::linkBox() {
 }
 
 void MainWindowTest::browserPanes_data() {
-    QTest::addColumn<QString>("startPage");
-    QTest::newRow("超文本浏览框2") << utf8(AdvertisingStartPage);
-    QTest::newRow("超文本浏览框1") << utf8(LoaderStartPage);
+    QTest::addColumn<QByteArray>("startPage");
+    QTest::newRow("超文本浏览框2") << QByteArray(AdvertisingStartPage);
+    QTest::newRow("超文本浏览框1") << QByteArray(LoaderStartPage);
 }
 
 void MainWindowTest::browserPanes() {
-    QFETCH(QString, startPage);
+    QFETCH(QByteArray, startPage);
     auto* pane = qobject_cast<QWebEngineView*>(control(QTest::currentDataTag()));
     QVERIFY(pane != nullptr);
     QVERIFY(qobject_cast<QuietPage*>(pane->page()) != nullptr);
     QCOMPARE(pane->zoomFactor(), 1.0);
 
-    QVERIFY(showsStartPage(*pane, startPage));
+    QVERIFY(showsStartPage(pane, startPage.constData()));
+    QCOMPARE(runScript(*pane, QStringLiteral("location.href")).toString(), utf8(startPage));
 
     // Every prompt is answered by the page itself: no dialog waits for a person.
     const QVariantList answers =
@@ -516,9 +523,9 @@ void MainWindowTest::tabOrder_data() {
     QTest::addColumn<bool>("forward");
     QTest::addColumn<bool>("downloadDisabled");
     QTest::addColumn<QStringList>("visits");
-    const QStringList order = {utf8("组合框1"),       utf8("编辑框2"),       utf8("按钮1"),
-                               utf8("按钮2"),         utf8("编辑框3"),       utf8("编辑框4"),
-                               utf8("选择框1"),       utf8("超文本浏览框1"), utf8("超文本浏览框2"),
+    const QStringList order = {utf8("组合框1"), utf8("编辑框2"),       utf8("按钮1"),
+                               utf8("按钮2"),   utf8("编辑框3"),       utf8("编辑框4"),
+                               utf8("选择框1"), utf8("超文本浏览框1"), utf8("超文本浏览框2"),
                                utf8("编辑框1")};
     QStringList backwards(order.rbegin() + 1, order.rend());
     backwards << utf8("编辑框1");
@@ -535,8 +542,8 @@ void MainWindowTest::tabOrder() {
     QFETCH(QStringList, visits);
     m_window->downloadButton()->setDisabled(downloadDisabled);
     // The panes take part only once their pages are there.
-    QVERIFY(showsStartPage(*m_window->loaderPane(), utf8(LoaderStartPage)));
-    QVERIFY(showsStartPage(*m_window->advertisingPane(), utf8(AdvertisingStartPage)));
+    QVERIFY(showsStartPage(m_window->loaderPane(), LoaderStartPage));
+    QVERIFY(showsStartPage(m_window->advertisingPane(), AdvertisingStartPage));
 
     m_window->stylesheetList()->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(m_window->stylesheetList()->hasFocus());
@@ -544,13 +551,13 @@ void MainWindowTest::tabOrder() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
                         forward ? Qt::NoModifier : Qt::ShiftModifier);
         QWidget* expected = m_window->findChild<QWidget*>(next, Qt::FindDirectChildrenOnly);
-        QTRY_VERIFY2(holdsFocus(expected), qPrintable(next));
+        QVERIFY2(testing::waitUntil([&] { return holdsFocus(expected); }), qPrintable(next));
     }
 }
 
 void MainWindowTest::focusReturnsOnReactivation() {
     // Nothing had the focus yet: the stylesheet list gets it, and keeps it while the panes load.
-    QVERIFY(showsStartPage(*m_window->advertisingPane(), utf8(AdvertisingStartPage)));
+    QVERIFY(showsStartPage(m_window->advertisingPane(), AdvertisingStartPage));
     QVERIFY(holdsFocus(m_window->stylesheetList()));
 
     m_window->addressBox()->setFocus(Qt::MouseFocusReason);

@@ -1,5 +1,5 @@
-// The created handler and the control skin that it switches on, read back from rendered
-// controls, offscreen.
+// The created handler, the control skin that it switches on (read back from rendered controls)
+// and the application's record, offscreen.
 
 #include <QApplication>
 #include <QFileDialog>
@@ -59,6 +59,7 @@ private slots:
     void skinDrawsFlatFrames();
     void dialogsMadeLaterWearTheSkin();
     void createdHandler();
+    void applicationRecord();
 };
 
 void StartUpTest::skinLeavesLabelsBarsAndLinksAlone() {
@@ -143,6 +144,14 @@ void StartUpTest::createdHandler() {
     QCOMPARE(tray->icon().toolTip(), utf8("拾贝画匣"));
     QVERIFY(!tray->icon().icon().isNull());
     QVERIFY(!window.isVisible());
+}
+
+void StartUpTest::applicationRecord() {
+    describeApplication();
+    QCOMPARE(QApplication::applicationName(), utf8("拾贝画匣"));
+    QCOMPARE(QApplication::applicationVersion(), utf8("3.0.0.0"));
+    QCOMPARE(qApp->property("description").toString(), utf8("批量下载淘宝、天猫的图片。"));
+    QCOMPARE(QGuiApplication::desktopFileName(), utf8("shibei"));
 }
 
 } // namespace shibei::ui

@@ -17,6 +17,7 @@
 
 #include "engine/captions.h"
 #include "engine/job_view.h"
+#include "event_wait.h"
 #include "format_box.h"
 #include "list_box.h"
 #include "main_window.h"
@@ -26,7 +27,9 @@ namespace shibei::ui {
 
 namespace {
 
-text::Text bytes(const QByteArray& array) { return text::Text(array.constData(), array.size()); }
+text::Text bytes(const QByteArray& array) {
+    return text::Text(array.constData(), array.size());
+}
 
 // Runs work on a new thread and keeps the event loop turning until it has returned.
 bool onWorker(const std::function<void()>& work) {
@@ -35,7 +38,7 @@ bool onWorker(const std::function<void()>& work) {
         work();
         done = true;
     });
-    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20000);
+    const bool finished = testing::waitUntil([&] { return done.load(); });
     worker.join();
     return finished;
 }
@@ -170,8 +173,8 @@ void WindowJobViewTest::appends_data() {
                               << QStringLiteral("xy");
     QTest::newRow("x then y, stylesheet list")
         << true << QString() << QByteArrayList{"x", "y"} << QStringLiteral("xy");
-    QTest::newRow("onto the user's text") << false << QStringLiteral("typed") << QByteArrayList{"x"}
-                                          << QStringLiteral("typedx");
+    QTest::newRow("onto the user's text")
+        << false << QStringLiteral("typed") << QByteArrayList{"x"} << QStringLiteral("typedx");
     QTest::newRow("CRLF is one break")
         << false << QString() << QByteArrayList{"a.jpg\r\n", "b.jpg\r\n"}
         << QStringLiteral("a.jpg\nb.jpg\n");
@@ -219,8 +222,10 @@ void WindowJobViewTest::appendShowsTheEnd() {
 void WindowJobViewTest::gb18030_data() {
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QByteArray>("gb18030");
-    QTest::newRow("GBK") << QString::fromUtf8("图片文件") << QByteArray("\xcd\xbc\xc6\xac\xce\xc4\xbc\xfe");
-    QTest::newRow("four bytes") << QString::fromUtf8("\xf0\xa0\x80\x80") << QByteArray("\x95\x32\x82\x36");
+    QTest::newRow("GBK") << QString::fromUtf8("图片文件")
+                         << QByteArray("\xcd\xbc\xc6\xac\xce\xc4\xbc\xfe");
+    QTest::newRow("four bytes") << QString::fromUtf8("\xf0\xa0\x80\x80")
+                                << QByteArray("\x95\x32\x82\x36");
     QTest::newRow("ASCII") << QStringLiteral("/tmp/a.jpg") << QByteArray("/tmp/a.jpg");
     QTest::newRow("mixed") << QString::fromUtf8("新下载：12个文件")
                            << QByteArray("\xd0\xc2\xcf\xc2\xd4\xd8\xa3\xba"
@@ -277,7 +282,7 @@ void WindowJobViewTest::windowGone() {
     });
     QTest::qSleep(50);
     m_window.reset();
-    QVERIFY(QTest::qWaitFor([&] { return done.load(); }, 20000));
+    QVERIFY(testing::waitUntil([&] { return done.load(); }));
     worker.join();
     QCOMPARE(queuedRead, text::Text());
 

@@ -16,8 +16,12 @@
 namespace {
 
 const std::map<std::string, std::string> ContentTypes = {
-    {".html", "text/html; charset=gbk"}, {".css", "text/css"}, {".js", "application/javascript"},
-    {".jpg", "image/jpeg"},              {".gif", "image/gif"}, {".png", "image/png"},
+    {".html", "text/html; charset=gbk"},
+    {".css", "text/css"},
+    {".js", "application/javascript"},
+    {".jpg", "image/jpeg"},
+    {".gif", "image/gif"},
+    {".png", "image/png"},
 };
 
 bool isTemplate(const std::string& extension) {

@@ -1,0 +1,248 @@
+// Links whose file names the file system cannot or should not take, and folders that cannot take
+// a file. Whatever the link or the folder: nothing is written outside the folder, a failed write
+// leaves no file (and no temporary one), and the job goes on with its next link.
+
+#include "engine/saving.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/captions.h"
+#include "engine/page_job.h"
+#include "loopback_server.h"
+#include "recording_view.h"
+#include "temp_dir.h"
+
+namespace shibei::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using shibei::testing::LoopbackServer;
+using shibei::testing::RecordingView;
+using shibei::testing::TempDir;
+using Files = std::map<std::string, std::string>;
+
+const std::string ImageBody = "IMAGE";
+
+// Every entry under folder, at any depth, by its path below folder; a folder's value is "<dir>".
+// Empty when folder is missing or is not a folder.
+Files tree(const fs::path& folder) {
+    Files files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = fs::relative(it->path(), folder).string();
+        if (it->is_directory()) {
+            files[name] = "<dir>";
+        } else {
+            std::ifstream in(it->path(), std::ios::binary);
+            files[name] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    return files;
+}
+
+// A tmpfs mounted over a folder for the life of the object; needs root (CI runs as root).
+class TmpfsMount {
+public:
+    TmpfsMount(const fs::path& at, unsigned long flags, const std::string& options)
+        : m_at(at), m_mounted(::mount("tmpfs", at.c_str(), "tmpfs", flags, options.c_str()) == 0) {}
+    ~TmpfsMount() {
+        if (m_mounted) {
+            ::umount2(m_at.c_str(), MNT_DETACH);
+        }
+    }
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+    bool mounted() const { return m_mounted; }
+
+private:
+    fs::path m_at;
+    bool m_mounted;
+};
+
+// A server that answers every path with an image (a big one when the path says so), and the item
+// page /item.htm that names /img/big.jpg and then /img/small.jpg; a folder "images" inside a
+// parent that the test watches as a whole.
+class HostileTest : public ::testing::Test {
+protected:
+    HostileTest() {
+        server.server().set_keep_alive_max_count(1);
+        server.server().Get(".*", [this](const httplib::Request& request, httplib::Response& r) {
+            if (request.path == "/item.htm") {
+                r.set_content("<img src=\"" + server.url("/img/big.jpg") + "\"><img src=\"" +
+                                  server.url("/img/small.jpg") + "\">",
+                              "text/html");
+            } else if (request.path.find("big") != std::string::npos) {
+                r.set_content(std::string(256 * 1024, 'B'), "image/jpeg");
+            } else {
+                r.set_content(ImageBody, "image/jpeg");
+            }
+        });
+        server.start();
+        fs::create_directory(root.path() / "images");
+        view.folder = (root.path() / "images").string();
+    }
+
+    LoopbackServer server;
+    TempDir root;
+    RecordingView view;
+};
+
+struct NameCase {
+    const char* name;
+    std::string lastPiece;              // what follows "/img/" in the link
+    bool counted;                       // found absent, so counted and fetched
+    std::optional<std::string> savedAs; // the file that it leaves in the folder, if any
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HostileNameTest : public HostileTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(HostileNameTest, LeavesNothingButItsOwnFileInTheFolderAndTheJobGoesOn) {
+    const NameCase& c = GetParam();
+    const std::string hostile = server.url("/img/" + c.lastPiece);
+    const std::string next = server.url("/img/next.jpg");
+    SaveState state;
+    saveLink(view, hostile, state);
+    saveLink(view, next, state);
+
+    EXPECT_EQ(view.imageList(), hostile + "\r\n" + next + "\r\n");
+    EXPECT_EQ(state.count, c.counted ? 2 : 1);
+    if (!c.counted) {
+        EXPECT_EQ(server.targets(), std::vector<std::string>{"/img/next.jpg"});
+    }
+    Files expected = {{"images", "<dir>"}, {"images/next.jpg", ImageBody}};
+    if (c.savedAs) {
+        expected["images/" + *c.savedAs] = ImageBody;
+    }
+    // The whole tree under the folder's parent: nothing beside the folder, nothing below it but
+    // the files, no temporary file.
+    EXPECT_EQ(tree(root.path()), expected);
+}
+
+const std::string TooLong(256, 'n');
+const std::string Longest(255, 'n');
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, HostileNameTest,
+    ::testing::Values(
+        // These name the folder or its parent, which exist: skipped like any existing file.
+        NameCase{"Empty", "/", false, std::nullopt}, NameCase{"Dot", ".", false, std::nullopt},
+        NameCase{"DotDot", "..", false, std::nullopt},
+        NameCase{"LongerThanTheFileSystemTakes", TooLong, true, std::nullopt},
+        NameCase{"LongestTheFileSystemTakes", Longest, true, Longest},
+        // Only "/" separates folders here; a backslash is a byte of the name.
+        NameCase{"Backslash", "a\\b.jpg", true, "a\\b.jpg"},
+        // The address cannot be fetched, so nothing is written.
+        NameCase{"ControlByte",
+                 "a\x01"
+                 "b.jpg",
+                 true, std::nullopt},
+        // Never decoded: the escapes stay in the name, and %2F is no separator.
+        NameCase{"PercentEscapes", "a%2Fb%2e%2e.jpg", true, "a%2Fb%2e%2e.jpg"},
+        NameCase{"PercentDotDot", "%2e%2e", true, "%2e%2e"},
+        NameCase{"DotDotInsideTheAddress", "../../up.jpg", true, "up.jpg"},
+        NameCase{"SlashesInTheQuery", "x.jpg?to=/../y", true, "y"},
+        // 0x81 takes the "/" after it into one character, so this is one name holding a slash
+        // byte; it is no GB18030 text, so the file system never sees it.
+        NameCase{"SlashAsSecondByte", "..\x81/escape.jpg", true, std::nullopt},
+        NameCase{"NotGb18030", "a\xff.jpg", true, std::nullopt}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+// A folder that cannot take a file: a page job whose page names two images lists and counts
+// both, writes neither, and reaches its closing writes. The full disk refuses the big image and
+// then takes the small one.
+enum class FolderKind { Missing, IsAFile, ReadOnly, FullDisk };
+
+struct FolderCase {
+    const char* name;
+    FolderKind kind;
+    Files after; // the tree under the parent once the job has ended
+};
+
+void PrintTo(const FolderCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FolderTest : public HostileTest, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(FolderTest, FailedWritesLeaveNothingAndTheJobEnds) {
+    const FolderCase& c = GetParam();
+    fs::remove(root.path() / "images");
+    const fs::path folder = root.path() / c.name;
+    const bool asRoot = ::geteuid() == 0;
+    std::optional<TmpfsMount> mount;
+    switch (c.kind) {
+    case FolderKind::Missing:
+        break;
+    case FolderKind::IsAFile:
+        root.writeFile(c.name, "OLD");
+        break;
+    case FolderKind::ReadOnly:
+        fs::create_directory(folder);
+        // Root writes through permission bits, so root gets a read-only file system instead.
+        if (asRoot) {
+            mount.emplace(folder, MS_RDONLY, "size=64k");
+            if (!mount->mounted()) {
+                GTEST_SKIP() << "root, and no tmpfs can be mounted here";
+            }
+        } else {
+            fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        }
+        break;
+    case FolderKind::FullDisk:
+        fs::create_directory(folder);
+        if (!asRoot) {
+            GTEST_SKIP() << "mounting a small tmpfs needs root";
+        }
+        mount.emplace(folder, 0, "size=128k");
+        if (!mount->mounted()) {
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        }
+        break;
+    }
+    view.folder = folder.string();
+    view.address = server.url("/item.htm");
+
+    pageJob(view);
+
+    EXPECT_EQ(view.imageList(),
+              server.url("/img/big.jpg") + "\r\n" + server.url("/img/small.jpg") + "\r\n");
+    EXPECT_EQ(view.callsOf("setCounterText").back(), "setCounterText " + counterText(2));
+    const auto calls = view.calls();
+    const std::vector<std::string> closing = {"setProgressPosition 100",
+                                              "setButtonCaption " + std::string(IdleCaption),
+                                              "setButtonDisabled false", "setProgressPosition 0"};
+    ASSERT_GE(calls.size(), closing.size());
+    EXPECT_EQ(std::vector<std::string>(calls.end() - closing.size(), calls.end()), closing);
+    EXPECT_EQ(tree(root.path()), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FolderTest,
+    ::testing::Values(FolderCase{"Missing", FolderKind::Missing, {}},
+                      FolderCase{"IsAFile", FolderKind::IsAFile, {{"IsAFile", "OLD"}}},
+                      FolderCase{"ReadOnly", FolderKind::ReadOnly, {{"ReadOnly", "<dir>"}}},
+                      FolderCase{"FullDisk",
+                                 FolderKind::FullDisk,
+                                 {{"FullDisk", "<dir>"}, {"FullDisk/small.jpg", ImageBody}}}),
+    [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace shibei::engine
