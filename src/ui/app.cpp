@@ -75,7 +75,8 @@ void describeApplication() {
 std::unique_ptr<TrayIcon> onWindowCreated(MainWindow& window) {
     switchControlSkinOn();
     window.folderBox()->setText(toQString(engine::currentDirectory()));
-    return std::make_unique<TrayIcon>(window, programIcon(), toText(QString::fromUtf8(ProductName)));
+    return std::make_unique<TrayIcon>(window, programIcon(),
+                                      toText(QString::fromUtf8(ProductName)));
 }
 
 int runApp(int argc, char* argv[]) {

@@ -84,9 +84,10 @@ void drawFlatCheckBox(QPainter* painter, const QStyleOption* option) {
     if (option->state & QStyle::State_On) {
         QPen pen(mark, 2);
         painter->setPen(pen);
-        const QPointF points[] = {{box.left() + box.width() * 0.22, box.top() + box.height() * 0.5},
-                                  {box.left() + box.width() * 0.42, box.top() + box.height() * 0.72},
-                                  {box.left() + box.width() * 0.78, box.top() + box.height() * 0.28}};
+        const QPointF points[] = {
+            {box.left() + box.width() * 0.22, box.top() + box.height() * 0.5},
+            {box.left() + box.width() * 0.42, box.top() + box.height() * 0.72},
+            {box.left() + box.width() * 0.78, box.top() + box.height() * 0.28}};
         painter->drawPolyline(points, 3);
     } else if (option->state & QStyle::State_NoChange) {
         painter->fillRect(box.adjusted(3, 3, -3, -3), mark);
@@ -158,8 +159,8 @@ void ControlSkin::drawPrimitive(PrimitiveElement element, const QStyleOption* op
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
-void ControlSkin::drawControl(ControlElement element, const QStyleOption* option,
-                              QPainter* painter, const QWidget* widget) const {
+void ControlSkin::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                              const QWidget* widget) const {
     switch (element) {
     case CE_ShapedFrame:
         if (isEditBox(widget)) {
@@ -173,8 +174,7 @@ void ControlSkin::drawControl(ControlElement element, const QStyleOption* option
         break;
     case CE_PushButtonBevel:
         if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {
-            drawFlatButton(painter, option,
-                           button->features & QStyleOptionButton::DefaultButton);
+            drawFlatButton(painter, option, button->features & QStyleOptionButton::DefaultButton);
             return;
         }
         break;
@@ -190,11 +190,10 @@ void ControlSkin::drawComplexControl(ComplexControl control, const QStyleOptionC
     case CC_ComboBox:
         if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option)) {
             painter->fillRect(option->rect, option->palette.brush(QPalette::Base));
-            const QRect arrowArea = subControlRect(CC_ComboBox, combo, SC_ComboBoxArrow, widget)
-                                        .intersected(option->rect.adjusted(FlatFrameWidth,
-                                                                           FlatFrameWidth,
-                                                                           -FlatFrameWidth,
-                                                                           -FlatFrameWidth));
+            const QRect arrowArea =
+                subControlRect(CC_ComboBox, combo, SC_ComboBoxArrow, widget)
+                    .intersected(option->rect.adjusted(FlatFrameWidth, FlatFrameWidth,
+                                                       -FlatFrameWidth, -FlatFrameWidth));
             painter->fillRect(arrowArea, buttonFace(option));
             painter->save();
             painter->setPen(SkinFrameColor);

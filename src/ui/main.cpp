@@ -1,3 +1,5 @@
 #include "app.h"
 
-int main(int argc, char* argv[]) { return shibei::ui::runApp(argc, argv); }
+int main(int argc, char* argv[]) {
+    return shibei::ui::runApp(argc, argv);
+}

@@ -56,7 +56,9 @@ TrayIcon::TrayIcon(QWidget& window, const QIcon& icon, const text::Text& tip)
     m_icon.show();
 }
 
-TrayIcon::~TrayIcon() { m_icon.hide(); }
+TrayIcon::~TrayIcon() {
+    m_icon.hide();
+}
 
 void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {

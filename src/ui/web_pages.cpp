@@ -112,19 +112,25 @@ PageOpeners& pageOpeners() {
     return openers;
 }
 
-void resetPageOpeners() { pageOpeners() = defaultOpeners(); }
+void resetPageOpeners() {
+    pageOpeners() = defaultOpeners();
+}
 
-bool openWebPage(const QString& address) { return pageOpeners().shell(QUrl(address)); }
+bool openWebPage(const QString& address) {
+    return pageOpeners().shell(QUrl(address));
+}
 
 bool startHtmBrowser(const QUrl& address) {
     const QString htm =
-        QMimeDatabase().mimeTypeForFile(QStringLiteral("page.htm"), QMimeDatabase::MatchExtension)
+        QMimeDatabase()
+            .mimeTypeForFile(QStringLiteral("page.htm"), QMimeDatabase::MatchExtension)
             .name();
     const QString entry = defaultDesktopEntry(htm);
     if (entry.isEmpty()) {
         return false;
     }
-    const QString exec = keyFileValue(entry, QStringLiteral("Desktop Entry"), QStringLiteral("Exec"));
+    const QString exec =
+        keyFileValue(entry, QStringLiteral("Desktop Entry"), QStringLiteral("Exec"));
     QStringList command = expandExecLine(exec, address.toString());
     if (command.isEmpty()) {
         return false;

@@ -244,6 +244,9 @@ TEST_F(FetchTest, TwoThreadsFetchAtOnceAndBothGetTheirWholeBody) {
     first.join();
     second.join();
 
+    // Written by the server's threads: only the response orders it before this read, and the
+    // thread sanitizer cannot see that through the socket.
+    std::lock_guard lock(mutex);
     EXPECT_TRUE(overlapped);
     for (int i = 0; i < 2; ++i) {
         EXPECT_TRUE(results[i].whole) << results[i].reason;

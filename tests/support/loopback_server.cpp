@@ -42,8 +42,6 @@ void LoopbackServer::serve(const std::string& path, std::string body, std::strin
 }
 
 void LoopbackServer::start() {
-    // Idle keep-alive connections hold stop() up for this long; tests stop servers often.
-    m_server->set_keep_alive_timeout(1);
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0) {
         throw std::runtime_error("loopback server: cannot bind 127.0.0.1");

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineView>
 #include <QWhatsThis>
 
 #include <memory>
@@ -30,7 +31,9 @@ namespace shibei::ui {
 
 namespace {
 
-QString utf8(const char* text) { return QString::fromUtf8(text); }
+QString utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 // Typed as an input method commits it: QTest cannot type characters beyond ASCII.
 void commitText(QWidget& box, const QString& text) {
@@ -60,14 +63,13 @@ private slots:
     void browseButtonAsksForAFolder();
     void enterKey_data();
     void enterKey();
+    void enterInABrowserPaneReachesTheWindow();
     void escapeAndF1DoNothing();
     void windowMovesByItsBackground_data();
     void windowMovesByItsBackground();
 
 private:
-    QWidget* control(const char* name) const {
-        return m_window->findChild<QWidget*>(utf8(name));
-    }
+    QWidget* control(const char* name) const { return m_window->findChild<QWidget*>(utf8(name)); }
     QPoint centreOf(const QWidget* child) const {
         return child->mapTo(m_window.get(), child->rect().center());
     }
@@ -106,10 +108,10 @@ void InputTest::normalizeAddressTable_data() {
     QTest::newRow("already http") << QByteArray("http://a.cn/x.jpg")
                                   << QByteArray("http://a.cn/x.jpg");
     QTest::newRow("doubled") << QByteArray("http://http://a.cn/") << QByteArray("http://a.cn/");
-    QTest::newRow("inside a query") << QByteArray("a.cn/go?to=http://b.cn/p")
-                                    << QByteArray("http://a.cn/go?to=b.cn/p");
-    QTest::newRow("secure scheme") << QByteArray("https://a.cn/")
-                                   << QByteArray("http://https://a.cn/");
+    QTest::newRow("inside a query")
+        << QByteArray("a.cn/go?to=http://b.cn/p") << QByteArray("http://a.cn/go?to=b.cn/p");
+    QTest::newRow("secure scheme")
+        << QByteArray("https://a.cn/") << QByteArray("http://https://a.cn/");
     QTest::newRow("capitals") << QByteArray("HTTP://A.CN/") << QByteArray("http://HTTP://A.CN/");
     // "宝贝" in GB18030.
     QTest::newRow("gb18030") << QByteArray("\xb1\xa6\xb1\xb4")
@@ -246,10 +248,10 @@ void InputTest::enterKey_data() {
                                   << QString();
     QTest::newRow("image list") << utf8("编辑框3") << int(Qt::Key_Return) << none << true << 0
                                 << utf8("\n");
-    QTest::newRow("stylesheet list") << utf8("编辑框1") << int(Qt::Key_Return) << none << true
-                                     << 0 << utf8("\n");
-    QTest::newRow("button disabled") << utf8("编辑框4") << int(Qt::Key_Return) << none << false
-                                     << 0 << QString();
+    QTest::newRow("stylesheet list")
+        << utf8("编辑框1") << int(Qt::Key_Return) << none << true << 0 << utf8("\n");
+    QTest::newRow("button disabled")
+        << utf8("编辑框4") << int(Qt::Key_Return) << none << false << 0 << QString();
     QTest::newRow("with shift") << utf8("编辑框4") << int(Qt::Key_Return)
                                 << Qt::KeyboardModifiers(Qt::ShiftModifier) << true << 0
                                 << QString();
@@ -286,6 +288,20 @@ void InputTest::enterKey() {
     if (target != &address) {
         QCOMPARE(address.text(), utf8("a.cn/item.htm"));
     }
+}
+
+void InputTest::enterInABrowserPaneReachesTheWindow() {
+    QWebEngineView& pane = *m_window->advertisingPane();
+    if (pane.url().isEmpty() || pane.page()->isLoading()) {
+        QSignalSpy loaded(&pane, &QWebEngineView::loadFinished);
+        QVERIFY(loaded.wait(20000));
+    }
+    QSignalSpy clicked(m_window->downloadButton(), &QPushButton::clicked);
+    pane.setFocus();
+    QTRY_VERIFY(pane.hasFocus() || pane.isAncestorOf(QApplication::focusWidget()));
+    // The page has no use for Enter, so it comes back to the window once the page is done.
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Return);
+    QTRY_COMPARE(clicked.count(), 1);
 }
 
 void InputTest::escapeAndF1DoNothing() {

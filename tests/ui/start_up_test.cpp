@@ -28,7 +28,9 @@ namespace shibei::ui {
 
 namespace {
 
-QString utf8(const char* text) { return QString::fromUtf8(text); }
+QString utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 // The controls whose look the skin leaves alone, each drawn into a picture.
 QList<QImage> untouchedControls() {

@@ -30,7 +30,9 @@ namespace shibei::ui {
 
 namespace {
 
-QString utf8(const char* text) { return QString::fromUtf8(text); }
+QString utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 QAction* entry(QMenu& menu, const QString& text) {
     for (QAction* action : menu.actions()) {
@@ -129,7 +131,9 @@ void TrayAndMenusTest::init() {
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 }
 
-void TrayAndMenusTest::cleanup() { resetPageOpeners(); }
+void TrayAndMenusTest::cleanup() {
+    resetPageOpeners();
+}
 
 void TrayAndMenusTest::trayTipIsCutAtACharacter_data() {
     QTest::addColumn<QByteArray>("tip");
@@ -144,12 +148,11 @@ void TrayAndMenusTest::trayTipIsCutAtACharacter_data() {
     QTest::newRow("63 bytes") << ascii62 + "b" << ascii62;
     QTest::newRow("two-byte character across the limit")
         << QByteArray(61, 'a') + two << QByteArray(61, 'a');
-    QTest::newRow("two-byte characters to the limit") << two.repeated(31) + two
-                                                      << two.repeated(31);
+    QTest::newRow("two-byte characters to the limit") << two.repeated(31) + two << two.repeated(31);
     QTest::newRow("four-byte character across the limit")
         << QByteArray(60, 'a') + four << QByteArray(60, 'a');
-    QTest::newRow("four-byte character at the limit") << QByteArray(58, 'a') + four + "b"
-                                                      << QByteArray(58, 'a') + four;
+    QTest::newRow("four-byte character at the limit")
+        << QByteArray(58, 'a') + four + "b" << QByteArray(58, 'a') + four;
 }
 
 void TrayAndMenusTest::trayTipIsCutAtACharacter() {
@@ -221,16 +224,15 @@ void TrayAndMenusTest::menuEntries_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("address"); // empty for the entry that closes the program
     QTest::addColumn<Qt::MouseButton>("button");
-    QTest::newRow("author's shop") << utf8("打开作者淘宝店") << utf8(AuthorShopAddress)
-                                   << Qt::LeftButton;
+    QTest::newRow("author's shop")
+        << utf8("打开作者淘宝店") << utf8(AuthorShopAddress) << Qt::LeftButton;
     QTest::newRow("favourites") << utf8("收藏作者淘宝店") << utf8(FavouriteShopAddress)
                                 << Qt::RightButton;
-    QTest::newRow("shopping guide") << utf8("淘宝导购中心") << utf8(ShoppingGuideAddress)
-                                    << Qt::LeftButton;
-    QTest::newRow("official site") << utf8("打开官方网站") << utf8(OfficialSiteAddress)
-                                   << Qt::RightButton;
-    QTest::newRow("new version") << utf8("下载新版本") << utf8(NewVersionAddress)
-                                 << Qt::LeftButton;
+    QTest::newRow("shopping guide")
+        << utf8("淘宝导购中心") << utf8(ShoppingGuideAddress) << Qt::LeftButton;
+    QTest::newRow("official site")
+        << utf8("打开官方网站") << utf8(OfficialSiteAddress) << Qt::RightButton;
+    QTest::newRow("new version") << utf8("下载新版本") << utf8(NewVersionAddress) << Qt::LeftButton;
     QTest::newRow("partner") << utf8(PartnerEntry) << utf8(PartnerDownloadAddress)
                              << Qt::LeftButton;
     QTest::newRow("close") << utf8("关闭程序") << QString() << Qt::LeftButton;
@@ -305,8 +307,8 @@ void TrayAndMenusTest::counterLabelOpensTheFavouritesPage() {
         QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {},
                           label.mapTo(m_window.get(), label.rect().center()));
     }
-    QCOMPARE(m_shellOpened, (QList<QUrl>{QUrl(utf8(FavouriteShopAddress)),
-                                         QUrl(utf8(FavouriteShopAddress))}));
+    QCOMPARE(m_shellOpened,
+             (QList<QUrl>{QUrl(utf8(FavouriteShopAddress)), QUrl(utf8(FavouriteShopAddress))}));
 }
 
 void TrayAndMenusTest::linkBoxFallsBackAndShowsTheResult_data() {
@@ -350,13 +352,12 @@ void TrayAndMenusTest::execLines_data() {
     QTest::newRow("url code") << utf8("firefox %u") << QStringList{"firefox", page};
     QTest::newRow("list code and option")
         << utf8("chromium --new-window %U") << QStringList{"chromium", "--new-window", page};
-    QTest::newRow("quoted program") << utf8("\"/opt/My Browser/run\" %f")
-                                    << QStringList{"/opt/My Browser/run", page};
-    QTest::newRow("escape inside quotes")
-        << utf8("sh -c \"echo \\\"$1\\\"\" sh %u")
-        << QStringList{"sh", "-c", "echo \"$1\"", "sh", page};
-    QTest::newRow("other codes dropped") << utf8("browser %i %c %k %u")
-                                         << QStringList{"browser", page};
+    QTest::newRow("quoted program")
+        << utf8("\"/opt/My Browser/run\" %f") << QStringList{"/opt/My Browser/run", page};
+    QTest::newRow("escape inside quotes") << utf8("sh -c \"echo \\\"$1\\\"\" sh %u")
+                                          << QStringList{"sh", "-c", "echo \"$1\"", "sh", page};
+    QTest::newRow("other codes dropped")
+        << utf8("browser %i %c %k %u") << QStringList{"browser", page};
     QTest::newRow("percent sign") << utf8("say 100%% %u") << QStringList{"say", "100%", page};
     QTest::newRow("no code") << utf8("browser") << QStringList{"browser", page};
     QTest::newRow("unbalanced quote") << utf8("\"browser %u") << QStringList{};
@@ -381,9 +382,9 @@ void TrayAndMenusTest::htmBrowserIsStartedFromItsDesktopEntry() {
     const QString browser = root + "/browser.sh";
     QVERIFY(write(browser, "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened.txt\"\n"));
     QVERIFY(QFile::setPermissions(browser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QVERIFY(write(root + "/data/applications/test-browser.desktop",
-                  "[Desktop Entry]\nType=Application\nName=Test\nExec=" + browser.toUtf8() +
-                      " %u\n"));
+    QVERIFY(
+        write(root + "/data/applications/test-browser.desktop",
+              "[Desktop Entry]\nType=Application\nName=Test\nExec=" + browser.toUtf8() + " %u\n"));
     QVERIFY(write(root + "/config/mimeapps.list",
                   "[Added Associations]\ntext/html=other.desktop;\n"
                   "[Default Applications]\ntext/html=missing.desktop;test-browser.desktop;\n"));
