@@ -3,9 +3,11 @@
 
 BUILD    ?= build
 JOBS     ?= $(shell nproc)
+# Seconds that `make fuzz` gives each fuzz target.
+FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench fuzz format format-check clean
+.PHONY: all deps configure build test run bench fuzz sanitize format format-check clean
 
 all: build
 
@@ -29,6 +31,15 @@ bench: deps
 	    -DSHIBEI_BUILD_TESTS=ON -DSHIBEI_BUILD_UI=OFF >/dev/null
 	@cmake --build $(BUILD)-bench -j $(JOBS)
 	@scripts/bench.sh $(BUILD)-bench
+
+# libFuzzer targets (clang), each for FUZZ_SECONDS from its committed corpus; see scripts/fuzz.sh.
+fuzz: deps
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) BUILD_FUZZ=$(BUILD)-fuzz JOBS=$(JOBS) scripts/fuzz.sh
+
+# The tests without the window under ASan+UBSan, then under TSan; see scripts/sanitize.sh.
+sanitize: deps
+	@BUILD_ASAN=$(BUILD)-asan JOBS=$(JOBS) scripts/sanitize.sh address
+	@BUILD_TSAN=$(BUILD)-tsan JOBS=$(JOBS) scripts/sanitize.sh thread
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

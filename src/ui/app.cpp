@@ -93,6 +93,7 @@ int runApp(int argc, char* argv[]) {
     std::unique_ptr<MainWindow> window;
     try {
         window = std::make_unique<MainWindow>();
+        // The native window now, hidden, so that a failure to make it is reported here.
         window->winId();
     } catch (const std::exception& failure) {
         showCreationFailure(failure.what());
@@ -108,7 +109,7 @@ int runApp(int argc, char* argv[]) {
 
     std::unique_ptr<TrayIcon> tray = onWindowCreated(*window);
 
-    window->move(MainWindow::centredPosition());
+    // The window placed itself in the middle of the screen when it was made.
     window->stylesheetList()->setFocus(Qt::OtherFocusReason);
     window->show();
     window->raise();

@@ -3,6 +3,8 @@
 #include <QCursor>
 #include <QWidget>
 
+#include <algorithm>
+
 #include "text_codec.h"
 #include "tray_and_menus.h"
 

@@ -54,12 +54,10 @@ until_true() {
     done
     return 1
 }
-# A child that has ended stays a zombie until it is waited for; kill -0 would still find it.
-program_ended() {
-    local state
-    state=$(ps -o stat= -p "$shibei" 2>/dev/null || true)
-    [ -z "$state" ] || [[ $state == Z* ]]
-}
+# gone PID: the process has ended. One that nobody has waited for yet stays as a zombie, which
+# kill -0 would still find.
+gone() { [ ! -e "/proc/$1" ] || grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
+program_ended() { gone "$shibei"; }
 main_window_shown() { xdotool search --onlyvisible --name 'V3\.0$'; }
 main_window_hidden() { ! main_window_shown; }
 # The program's viewable windows, one a line: id, _NET_WM_NAME, width and height. (xdotool
@@ -143,7 +141,7 @@ shot 5_shown_again
 xdotool mousemove "$icon_x" "$icon_y" click 3
 until_true 5 popup_shown || fail "the tray menu did not open"
 shot 6_tray_menu
-helpers=$(pgrep -P "$shibei" | tr '\n' ' ')
+helpers=$(cat /proc/"$shibei"/task/*/children 2>/dev/null | tr '\n' ' ')
 xdotool key Up
 xdotool key Return
 closed_at=$(date +%s%N)
@@ -158,7 +156,7 @@ shot 7_closed
 helpers_ended() {
     local helper
     for helper in $helpers; do
-        kill -0 "$helper" 2>/dev/null && return 1
+        gone "$helper" || return 1
     done
     return 0
 }

@@ -83,6 +83,7 @@ private slots:
     void trayActions();
     void trayDoubleClickKeepsAMinimisedWindowMinimised();
     void trayMenuOpensLeftOfThePointerAndTakesTheLeftButton();
+    void trayMenuClosesEvenAHiddenWindow();
     void menuEntries_data();
     void menuEntries();
     void rightPressShowsTheMenuOnlyOverTheBackground_data();
@@ -218,6 +219,20 @@ void TrayAndMenusTest::trayMenuOpensLeftOfThePointerAndTakesTheLeftButton() {
     QCOMPARE(placed.top(), pointer.y() - 5);
     QVERIFY(openAfterRightButton);
     QTRY_COMPARE(emptyEvents.count, 1);
+}
+
+void TrayAndMenusTest::trayMenuClosesEvenAHiddenWindow() {
+    m_window->hide();
+    EventCounter closes(*m_window, QEvent::Close);
+    QCursor::setPos(500, 400);
+    PopupAnswer answer([](QWidget* popup) {
+        auto& menu = *qobject_cast<QMenu*>(popup);
+        clickEntry(menu, entry(menu, utf8("关闭程序")), Qt::LeftButton);
+    });
+    emit m_tray->icon().activated(QSystemTrayIcon::Context);
+    QTRY_COMPARE(answer.answered(), 1);
+    QTRY_COMPARE(closes.count, 1);
+    QVERIFY(m_shellOpened.isEmpty());
 }
 
 void TrayAndMenusTest::menuEntries_data() {
