@@ -111,6 +111,21 @@ void drawFlatRadioButton(QPainter* painter, const QStyleOption* option) {
     painter->restore();
 }
 
+// The frame of an edit box (flat, two lines) or of a drop-down list (the outer line); false for
+// every other widget, whose frame the base style draws. Qt asks for these frames both as a
+// primitive and as a control element, depending on the widget class.
+bool drawBoxFrame(QPainter* painter, const QRect& rect, const QWidget* widget) {
+    if (isEditBox(widget)) {
+        drawFlatFrame(painter, rect);
+        return true;
+    }
+    if (isDropDownList(widget)) {
+        drawOuterLine(painter, rect);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 ControlSkin::ControlSkin() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -130,12 +145,7 @@ void ControlSkin::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         drawFlatFrame(painter, option->rect);
         return;
     case PE_Frame:
-        if (isEditBox(widget)) {
-            drawFlatFrame(painter, option->rect);
-            return;
-        }
-        if (isDropDownList(widget)) {
-            drawOuterLine(painter, option->rect);
+        if (drawBoxFrame(painter, option->rect, widget)) {
             return;
         }
         break;
@@ -163,12 +173,7 @@ void ControlSkin::drawControl(ControlElement element, const QStyleOption* option
                               const QWidget* widget) const {
     switch (element) {
     case CE_ShapedFrame:
-        if (isEditBox(widget)) {
-            drawFlatFrame(painter, option->rect);
-            return;
-        }
-        if (isDropDownList(widget)) {
-            drawOuterLine(painter, option->rect);
+        if (drawBoxFrame(painter, option->rect, widget)) {
             return;
         }
         break;

@@ -82,7 +82,7 @@ trayer --edge top --align right --widthtype request --height 32 --transparent fa
 pids+=($!)
 until_true 20 xdotool search --class trayer || fail "trayer did not start"
 
-"$site_server" "$site_folder" >"$work/site.log" 2>&1 &
+"$site_server" --log --stall-under /stall/ "$site_folder" >"$work/site.log" 2>&1 &
 pids+=($!)
 until_true 10 grep -q '^http://' "$work/site.log" || fail "the fixture site did not start"
 origin=$(head -n 1 "$work/site.log")

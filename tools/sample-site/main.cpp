@@ -1,17 +1,25 @@
-// shibei-sample-site FOLDER: serves the files of FOLDER on a free port of 127.0.0.1 and prints
-// its address ("http://127.0.0.1:PORT") as the first line on stdout. In .html, .css and .js files
-// every "{{ORIGIN}}" is replaced by that address, so the pages link to this server's own images.
-// Runs until it is killed.
+// shibei-sample-site [--log] [--stall-under PREFIX] FOLDER: serves the files of FOLDER on a free
+// port of 127.0.0.1 and prints its address ("http://127.0.0.1:PORT") as the first line on stdout.
+// In .html, .css and .js files every "{{ORIGIN}}" is replaced by that address, so the pages link
+// to this server's own images. Runs until it is killed.
+//
+// For the end-to-end test: --log prints every request's target on a line of its own as it
+// arrives; a request under --stall-under PREFIX is never answered, so that a job is caught in the
+// middle of a fetch.
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -35,14 +43,37 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
     }
 }
 
+std::mutex outputMutex; // request lines come from the server's worker threads
+
+void announce(const std::string& line) {
+    const std::lock_guard lock(outputMutex);
+    std::cout << line << std::endl;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 2 || !std::filesystem::is_directory(argv[1])) {
-        std::cerr << "usage: shibei-sample-site FOLDER\n";
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    bool log = false;
+    std::string stallPrefix;
+    std::string folder;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--log") {
+            log = true;
+        } else if (arguments[i] == "--stall-under" && i + 1 < arguments.size()) {
+            stallPrefix = arguments[++i];
+        } else if (folder.empty()) {
+            folder = arguments[i];
+        } else {
+            folder.clear();
+            break;
+        }
+    }
+    if (folder.empty() || !std::filesystem::is_directory(folder)) {
+        std::cerr << "usage: shibei-sample-site [--log] [--stall-under PREFIX] FOLDER\n";
         return 2;
     }
-    const std::filesystem::path root = std::filesystem::canonical(argv[1]);
+    const std::filesystem::path root = std::filesystem::canonical(folder);
     httplib::Server server;
     const int port = server.bind_to_any_port("127.0.0.1");
     if (port <= 0) {
@@ -52,6 +83,14 @@ int main(int argc, char* argv[]) {
     const std::string origin = "http://127.0.0.1:" + std::to_string(port);
 
     server.Get(R"(/(.*))", [&](const httplib::Request& request, httplib::Response& response) {
+        if (log) {
+            announce(request.target);
+        }
+        if (!stallPrefix.empty() && request.path.rfind(stallPrefix, 0) == 0) {
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::seconds(60));
+            }
+        }
         std::error_code error;
         const auto file = std::filesystem::weakly_canonical(root / request.matches[1].str(), error);
         const auto relative = file.lexically_relative(root);
@@ -71,6 +110,6 @@ int main(int argc, char* argv[]) {
                                                               : "application/octet-stream");
     });
 
-    std::cout << origin << std::endl;
+    announce(origin);
     return server.listen_after_bind() ? 0 : 1;
 }
