@@ -24,7 +24,10 @@ scripts/install-deps.sh
 scripts/install-deps.sh scripts/fuzz-packages.txt
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DSHIBEI_BUILD_FUZZ=ON -DSHIBEI_BUILD_UI=OFF -DSHIBEI_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+if ! cmake --build "$build" -j "$jobs" --target "${targets[@]}" >"$build/build.log" 2>&1; then
+    tail -n 60 "$build/build.log"
+    exit 1
+fi
 
 # A leak or any sanitizer report ends the run as a crash does.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -60,7 +61,7 @@ enum class Seen {
 };
 
 // The body that the faulty server means to serve: two halves, each naming one image of the
-// healthy server in the role's own syntax (an image's are bytes with zero bytes in them), and
+// healthy server in the role's own syntax (an image's halves are binary, zero bytes included), and
 // the error page that it serves when it answers with an error status.
 struct Parts {
     std::string first;
@@ -247,8 +248,8 @@ protected:
         // The page names the faulty server, whose address is known only once the healthy one
         // runs: the healthy server's addresses are in the faulty server's bodies.
         healthy.server().Get("/item.htm", [this](const httplib::Request&, httplib::Response& r) {
-            std::lock_guard lock(m_pageMutex);
-            r.set_content(m_page, "text/html");
+            std::lock_guard lock(pageMutex);
+            r.set_content(pageText, "text/html");
         });
         healthy.start();
     }
@@ -303,12 +304,13 @@ protected:
         return page + "</body></html>\n";
     }
 
+    // The page is set by the test's thread and read by the server's; both outlive the server.
+    std::mutex pageMutex;
+    std::string pageText;
     LoopbackServer healthy;
     TempDir folder;
     TempDir elsewhere;
     RecordingView view;
-    std::mutex m_pageMutex; // the page is set by the test thread, read by the server's
-    std::string m_page;
 };
 
 TEST_P(FaultMatrixTest, JobListsWhatArrivedWritesOnlyWholeImagesAndEnds) {
@@ -318,8 +320,8 @@ TEST_P(FaultMatrixTest, JobListsWhatArrivedWritesOnlyWholeImagesAndEnds) {
     elsewhere.writeFile("secret.txt", markup(role, img("leak.jpg")));
     Endpoint faulty = fault.serve(parts);
     {
-        std::lock_guard lock(m_pageMutex);
-        m_page = itemPage(role, faulty.base);
+        std::lock_guard lock(pageMutex);
+        pageText = itemPage(role, faulty.base);
     }
 
     view.address = role == Role::Page ? faulty.base + "/item.htm" : healthy.url("/item.htm");
@@ -368,7 +370,8 @@ TEST_P(FaultMatrixTest, JobListsWhatArrivedWritesOnlyWholeImagesAndEnds) {
     // Every listed link was absent, so every one was counted, fetched or not.
     const auto counters = view.callsOf("setCounterText");
     EXPECT_EQ(counters.back(),
-              "setCounterText " + (listed.empty() ? "" : counterText(int(listed.size()))));
+              "setCounterText " +
+                  (listed.empty() ? "" : counterText(static_cast<std::int32_t>(listed.size()))));
 
     const std::vector<std::string> closing = {"setProgressPosition 100",
                                               "setButtonCaption " + std::string(IdleCaption),
@@ -376,7 +379,6 @@ TEST_P(FaultMatrixTest, JobListsWhatArrivedWritesOnlyWholeImagesAndEnds) {
     const auto calls = view.calls();
     ASSERT_GE(calls.size(), closing.size());
     EXPECT_EQ(std::vector<std::string>(calls.end() - closing.size(), calls.end()), closing);
-    healthy.stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrixTest,

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -104,7 +103,7 @@ protected:
 struct NameCase {
     const char* name;
     std::string lastPiece;              // what follows "/img/" in the link
-    bool counted;                       // found absent, so counted and fetched
+    bool counted;                       // found absent, so counted and its fetch tried
     std::optional<std::string> savedAs; // the file that it leaves in the folder, if any
 };
 
