@@ -131,6 +131,15 @@ TEST(FindMatchesDifferential, TrickyTextsMatchThePlainLoop) {
     for (const auto& text : texts) {
         expectSameAsPlainLoop(text);
     }
+    // Openings at every place around the scan's 16-byte blocks and the text's end, behind decoys
+    // that share an opening's first and last byte.
+    for (std::size_t at = 0; at < 40; ++at) {
+        const std::string lead = std::string(at, 'x');
+        for (const std::string& tail : {"http\"xx"s, "http://)"s, "hxxp\"http://a)\"x"s, "http"s}) {
+            expectSameAsPlainLoop(lead + "htxp:/x/" + tail);
+            expectSameAsPlainLoop("hzzp" + lead + tail);
+        }
+    }
 }
 
 TEST(FindMatchesDifferential, RandomTextsMatchThePlainLoop) {
