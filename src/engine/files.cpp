@@ -104,7 +104,9 @@ bool writeWholeFile(const text::Text& path, const text::Bytes& body) {
     if (fd < 0) {
         return false;
     }
-    bool ok = writeAll(fd, body.data(), body.size());
+    // The bytes reach the disk before the name does: after a power cut the name holds the whole
+    // image or nothing, never an empty file that the next run would skip as already saved.
+    bool ok = writeAll(fd, body.data(), body.size()) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && ::rename(temporary.c_str(), native->c_str()) == 0) {
         return true;

@@ -25,8 +25,8 @@ text::Text folderWithSeparator(const text::Text& folder);
 bool fileExists(const text::Text& path);
 
 // Creates or replaces the file with the whole body. The body goes to a temporary file in the same
-// folder that is renamed onto the path, so a failed or short write leaves nothing under the path
-// (and an earlier file of that name as it was). False on any failure.
+// folder that is flushed to the disk and then renamed onto the path, so a failed or short write
+// leaves nothing under the path (and an earlier file of that name as it was). False on any failure.
 bool writeWholeFile(const text::Text& path, const text::Bytes& body);
 
 // The process's current directory as Text, without a trailing separator except at the root;
