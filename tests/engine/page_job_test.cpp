@@ -298,6 +298,10 @@ struct AddressCase {
     std::optional<std::string> expected;
 };
 
+void PrintTo(const AddressCase& c, std::ostream* out) {
+    *out << "marker " << c.marker << " in " << c.text;
+}
+
 class AddressAfterTest : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(AddressAfterTest, CutsBetweenTheMarkerAndTheNextQuote) {
