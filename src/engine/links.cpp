@@ -49,7 +49,7 @@ std::optional<Window> windowOf(const boost::regex& pattern) {
 // for the opening's first and last byte together, and only where both agree are the bytes between
 // compared. That runs at twice the speed of glibc's memmem, which in turn skips ahead by byte
 // pairs where string_view::find stops at every "h". The tail, and machines without SSE2, go to
-// memmem. Both openings are longer than two bytes.
+// memmem.
 const char* findOpening(const char* from, const char* end, std::string_view opening) {
     const std::size_t length = opening.size();
 #if defined(SHIBEI_HAVE_SSE2)
@@ -63,7 +63,7 @@ const char* findOpening(const char* from, const char* end, std::string_view open
             _mm_and_si128(_mm_cmpeq_epi8(firsts, firstByte), _mm_cmpeq_epi8(lasts, lastByte))));
         while (candidates != 0) {
             const char* at = from + std::countr_zero(candidates);
-            if (std::memcmp(at + 1, opening.data() + 1, length - 2) == 0) {
+            if (std::memcmp(at, opening.data(), length) == 0) {
                 return at;
             }
             candidates &= candidates - 1;
