@@ -98,7 +98,7 @@ void checkSave(const std::string& link) {
     // Written even where a save would skip the name, to show that such a write fails and leaves
     // nothing behind.
     const text::Bytes body(link.begin(), link.end());
-    const bool written = engine::writeWholeFile(path, body);
+    const bool written = static_cast<bool>(engine::writeWholeFile(path, body));
     SHIBEI_FUZZ_CHECK(written == (native && isPlainFileName(*native)));
     const auto contents = contentsOf(scratch.folder);
     if (written) {

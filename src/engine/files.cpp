@@ -65,6 +65,28 @@ std::optional<std::string> nativePathOf(const text::Text& path) {
     return text::gb18030ToUtf8(path);
 }
 
+WriteError writeErrorOf(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return WriteError::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOENT:
+    case ENOTDIR:
+        return WriteError::FolderNotWritable;
+    case ENAMETOOLONG:
+    case EISDIR:
+    case EINVAL:
+    case EILSEQ:
+        return WriteError::NameRefused;
+    default:
+        return WriteError::Failed;
+    }
+}
+
 } // namespace
 
 std::optional<text::Text> fileNameOf(const text::Text& link) {
@@ -89,30 +111,37 @@ bool fileExists(const text::Text& path) {
     return native && ::stat(native->c_str(), &info) == 0;
 }
 
-bool writeWholeFile(const text::Text& path, const text::Bytes& body) {
+WriteResult writeWholeFile(const text::Text& path, const text::Bytes& body) {
     if (path.empty()) {
-        return false;
+        return {WriteError::NameRefused};
     }
     const auto native = nativePathOf(path);
     if (!native) {
-        return false;
+        return {WriteError::NameRefused};
     }
     // The temporary file is hidden and lives beside the target, so the final rename stays on one
     // file system and is atomic; readers never see a half-written image under its name.
     std::string temporary;
     const int fd = createTemporaryBeside(folderOf(*native), temporary);
     if (fd < 0) {
-        return false;
+        return {writeErrorOf(errno)};
     }
     // The bytes reach the disk before the name does: after a power cut the name holds the whole
     // image or nothing, never an empty file that the next run would skip as already saved.
     bool ok = writeAll(fd, body.data(), body.size()) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     if (ok && ::rename(temporary.c_str(), native->c_str()) == 0) {
-        return true;
+        return {};
+    }
+    if (ok) {
+        error = errno;
     }
     ::unlink(temporary.c_str());
-    return false;
+    return {writeErrorOf(error)};
 }
 
 text::Text currentDirectory() {

@@ -24,10 +24,24 @@ text::Text folderWithSeparator(const text::Text& folder);
 // True when a file or folder of exactly that path exists (no wildcards).
 bool fileExists(const text::Text& path);
 
+// Why a file could not be written.
+enum class WriteError {
+    None,
+    NameRefused,       // empty, not a name the file system takes, or too long
+    FolderNotWritable, // missing, not a folder, or no permission
+    DiskFull,          // no space or quota left
+    Failed,            // any other error of the file system
+};
+
+struct [[nodiscard]] WriteResult {
+    WriteError error = WriteError::None;
+    explicit operator bool() const { return error == WriteError::None; }
+};
+
 // Creates or replaces the file with the whole body. The body goes to a temporary file in the same
 // folder that is flushed to the disk and then renamed onto the path, so a failed or short write
-// leaves nothing under the path (and an earlier file of that name as it was). False on any failure.
-bool writeWholeFile(const text::Text& path, const text::Bytes& body);
+// leaves nothing under the path (and an earlier file of that name as it was).
+WriteResult writeWholeFile(const text::Text& path, const text::Bytes& body);
 
 // The process's current directory as Text, without a trailing separator except at the root;
 // empty when it cannot be read or written as GB18030.

@@ -1,5 +1,7 @@
 #include "net/fetch.h"
 
+#include <cerrno>
+
 #include <curl/curl.h>
 
 #include "net/address.h"
@@ -66,7 +68,7 @@ bool setOptions(CURL* easy, const FetchSession& session, CURLU* url, const Fetch
     return ok;
 }
 
-// What a finished transfer means for the caller. Only Transfer and TooLarge keep a body: every
+// What a finished transfer means for the caller. Only Transfer, TimedOut and TooLarge keep a body: every
 // other failure happened before the final response's body began.
 FetchError errorOf(CURLcode code, CURL* easy, const BodySink& sink) {
     switch (code) {
@@ -87,7 +89,12 @@ FetchError errorOf(CURLcode code, CURL* easy, const BodySink& sink) {
         return sink.overCap() ? FetchError::TooLarge : FetchError::Transfer;
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
+        return FetchError::HostNotFound;
+    case CURLE_COULDNT_CONNECT: {
+        long osError = 0;
+        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
+        return osError == ECONNREFUSED ? FetchError::Refused : FetchError::Connect;
+    }
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
@@ -98,16 +105,29 @@ FetchError errorOf(CURLcode code, CURL* easy, const BodySink& sink) {
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_USE_SSL_FAILED:
         return FetchError::Connect;
-    case CURLE_OPERATION_TIMEDOUT: {
-        curl_off_t connected = 0;
-        curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
-        return connected > 0 ? FetchError::Transfer : FetchError::Connect;
-    }
+    case CURLE_OPERATION_TIMEDOUT:
+        return FetchError::TimedOut;
     case CURLE_FAILED_INIT:
     case CURLE_OUT_OF_MEMORY:
         return FetchError::Session;
     default:
         return FetchError::Transfer;
+    }
+}
+
+// Status, content type and Retry-After of the final response, read before the handle is reset.
+void readResponseInfo(CURL* easy, FetchResult& result) {
+    long status = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) {
+        result.status = static_cast<int>(status);
+    }
+    const char* type = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr) {
+        result.contentType = type;
+    }
+    curl_off_t retryAfter = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK && retryAfter > 0) {
+        result.retryAfter = std::chrono::seconds(retryAfter);
     }
 }
 
@@ -140,12 +160,13 @@ FetchResult fetch(const text::Text& address) {
     result.error = errorOf(code, easy, sink);
     result.whole = code == CURLE_OK;
     if (result.error == FetchError::None || result.error == FetchError::Transfer ||
-        result.error == FetchError::TooLarge) {
+        result.error == FetchError::TimedOut || result.error == FetchError::TooLarge) {
         result.body = sink.take();
     }
     if (code != CURLE_OK) {
         result.reason = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
     }
+    readResponseInfo(easy, result);
     return result;
 }
 

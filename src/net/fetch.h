@@ -21,8 +21,11 @@ enum class FetchError {
     PartTooLong,       // host, path+query, user or password over its room; nothing sent
     UnsupportedScheme, // anything but http and https, also as a redirect target (nothing more sent)
     Session,           // the process-wide session could not be opened
-    Connect,           // unknown host, refused, unreachable, TLS handshake or certificate
-    Transfer,          // the transfer broke off or timed out after it began
+    HostNotFound,      // the host (or the proxy) has no address
+    Refused,           // the connection was refused
+    Connect,           // unreachable, TLS handshake or certificate
+    TimedOut,          // a time limit ran out (connecting, a stalled transfer, the whole address)
+    Transfer,          // the transfer broke off after it began (reset, cut short, not HTTP)
     TooLarge,          // the body went over maxBodyBytes: body holds at most that many bytes
     TooManyRedirects,
 };
@@ -34,6 +37,12 @@ struct [[nodiscard]] FetchResult {
     bool whole = false;
     FetchError error = FetchError::None;
     std::string reason; // human-readable detail for logs and tests; never shown to the user
+    // Of the final response, after redirects; 0 and empty when none came.
+    int status = 0;
+    std::string contentType;
+    // What a Retry-After header asked for (seconds, or an HTTP date turned into seconds); 0 when
+    // the answer had none.
+    std::chrono::seconds retryAfter{0};
 };
 
 // One GET. See FetchError for the failure kinds.

@@ -277,7 +277,7 @@ TEST_F(FetchTest, HttpsIsTrustedOnlyWithItsCa) {
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
-TEST_F(FetchTest, RefusedPortIsAConnectError) {
+TEST_F(FetchTest, RefusedPortIsRefused) {
     // A port that was just free and is closed again: nobody listens there.
     const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address = {};
@@ -291,7 +291,7 @@ TEST_F(FetchTest, RefusedPortIsAConnectError) {
     const FetchResult result =
         fetch("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x.jpg");
 
-    EXPECT_EQ(result.error, FetchError::Connect) << result.reason;
+    EXPECT_EQ(result.error, FetchError::Refused) << result.reason;
     EXPECT_FALSE(result.whole);
     EXPECT_TRUE(result.body.empty());
 }
