@@ -17,8 +17,8 @@ bool isFolder(const std::string& nativePath) {
 } // namespace
 
 std::string usageText() {
-    return "Usage: shibei-cli [--format .jpg|.gif|.png] [--dir FOLDER] [--no-harvest] [--quiet] "
-           "ADDRESS...\n"
+    return "Usage: shibei-cli [--format .jpg|.gif|.png] [--dir FOLDER] [--no-harvest] [--quiet]\n"
+           "                  [--tries N] ADDRESS...\n"
            "\n"
            "Downloads the images of each item page ADDRESS (or the one image that ADDRESS names)\n"
            "into FOLDER, as the download button of the window does. Files that exist are skipped.\n"
@@ -26,17 +26,44 @@ std::string usageText() {
            "  --format EXT   keep only links that contain EXT: .jpg (default), .gif or .png\n"
            "  --dir FOLDER   save into FOLDER (default: the current directory); it must exist\n"
            "  --no-harvest   only the images that the page's stylesheets name\n"
-           "  --quiet        print nothing on stderr but errors\n"
+           "  --quiet        no progress and no summary on stderr (failures are still told)\n"
+           "  --tries N      requests per image, retries included (default 3; 1: no retry)\n"
            "  --help         show this text\n"
            "  --version      show the version\n"
            "\n"
+           "Options that take a value also take the form --name=value.\n"
+           "\n"
            "stdout: every image link handled, one per line, in order.\n"
-           "stderr: the stylesheets read, progress and a summary.\n"
-           "Exit status: 0 when the jobs ran (a failed fetch is not an error), 2 for a usage "
-           "error.\n";
+           "stderr: the stylesheets read, a line 'failed: ADDRESS: REASON' for each image that\n"
+           "was not saved and each page that brought no answer, progress, and last the summary\n"
+           "'N saved, M already there, K failed'.\n"
+           "Exit status: 0 when every image was saved or already there; 1 when an image failed or\n"
+           "an address brought no answer at all; 2 for a usage error.\n";
 }
 
-ParseResult parseOptions(const std::vector<std::string>& arguments) {
+namespace {
+
+// "--name=value" becomes "--name" "value"; everything after "--" stays as it is.
+std::vector<std::string> splitValues(const std::vector<std::string>& arguments) {
+    std::vector<std::string> split;
+    bool onlyAddresses = false;
+    for (const std::string& argument : arguments) {
+        const auto equals = argument.find('=');
+        if (!onlyAddresses && argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+            split.push_back(argument.substr(0, equals));
+            split.push_back(argument.substr(equals + 1));
+        } else {
+            onlyAddresses = onlyAddresses || argument == "--";
+            split.push_back(argument);
+        }
+    }
+    return split;
+}
+
+} // namespace
+
+ParseResult parseOptions(const std::vector<std::string>& given) {
+    const std::vector<std::string> arguments = splitValues(given);
     Options options;
     std::string folder;
     bool folderGiven = false;
@@ -74,6 +101,14 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
             options.harvest = false;
         } else if (argument == "--quiet" || argument == "-q") {
             options.quiet = true;
+        } else if (argument == "--tries") {
+            const std::string value = hasValue ? arguments[++i] : std::string();
+            if (value.empty() || value.size() > 2 ||
+                value.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(value) < 1 || std::stoi(value) > MaxTries) {
+                return UsageError{"--tries needs a number from 1 to " + std::to_string(MaxTries)};
+            }
+            options.tries = std::stoi(value);
         } else {
             return UsageError{"unknown option '" + argument + "' (see --help)"};
         }

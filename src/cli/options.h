@@ -15,8 +15,11 @@ struct Options {
     text::Text format = ".jpg";
     bool harvest = true;
     bool quiet = false;
+    int tries = 3; // requests per image, retries included
     std::vector<text::Text> addresses; // GB18030, in the order given
 };
+
+inline constexpr int MaxTries = 10;
 
 struct ShowHelp {};
 struct ShowVersion {};

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/captions.h"
+#include "engine/image_fetch.h"
 #include "engine/links.h"
 #include "engine/saving.h"
 #include "net/fetch.h"
@@ -22,8 +22,15 @@ constexpr std::string_view DescriptionMarker = "descUrl\":\"";
 // A page link holding this anywhere names a stylesheet.
 constexpr std::string_view StylesheetMarker = ".css";
 
-text::Text fetchText(const text::Text& address) {
-    return text::bytesToText(net::fetchUrl(address));
+// A page text is harvested whatever its status: an error page may still name images. Only a
+// text that brought no answer at all is reported.
+text::Text fetchText(JobView& view, const SaveState& state, PageText which,
+                     const text::Text& address) {
+    net::FetchResult result = net::fetch(address);
+    if (result.error != net::FetchError::None) {
+        view.pageTextFailed(state.job, which, address, fetchFailure(result));
+    }
+    return text::bytesToText(result.body);
 }
 
 // The per-link steps of the first three stages: clean, read the format, filter, save. The format
@@ -41,29 +48,33 @@ void saveMatches(JobView& view, const std::vector<text::Text>& matches, RemovalL
 // The script and description stages. Without an address to cut (the marker ends the page, or
 // is followed at once by a copy of itself, or only the bare description word is there) the
 // stage fetches nothing and finds nothing; the job goes on.
-void harvestNamedText(JobView& view, const std::optional<text::Text>& address, SaveState& state) {
+void harvestNamedText(JobView& view, PageText which, const std::optional<text::Text>& address,
+                      SaveState& state) {
     if (!address) {
         return;
     }
     const boost::regex pattern = quotedLinkPattern();
-    saveMatches(view, findMatches(fetchText(*address), pattern), QuoteRemovals, state);
+    saveMatches(view, findMatches(fetchText(view, state, which, *address), pattern), QuoteRemovals,
+                state);
 }
 
 // Item page, script and description stages. The prepared page text lives through all three:
 // its ")" became double quotes, so an address inside url(...) or before a ")" ends there.
 void harvestPage(JobView& view, SaveState& state) {
     const boost::regex pattern = quotedLinkPattern();
-    const text::Text prepared = text::replaceText(fetchText(view.addressText()), ")", "\"");
+    const text::Text prepared = text::replaceText(
+        fetchText(view, state, PageText::ItemPage, view.addressText()), ")", "\"");
     saveMatches(view, findMatches(prepared, pattern), ItemPageRemovals, state);
-    view.setProgressPosition(10);
+    view.progressMoved(state.job, 10);
 
     if (text::findText(prepared, ScriptMarker) > 0) {
-        harvestNamedText(view, addressAfter(prepared, ScriptMarker), state);
+        harvestNamedText(view, PageText::Script, addressAfter(prepared, ScriptMarker), state);
     }
-    view.setProgressPosition(20);
+    view.progressMoved(state.job, 20);
 
     if (text::findText(prepared, DescriptionWord) > 0) {
-        harvestNamedText(view, addressAfter(prepared, DescriptionMarker), state);
+        harvestNamedText(view, PageText::Description, addressAfter(prepared, DescriptionMarker),
+                         state);
     }
 }
 
@@ -79,7 +90,7 @@ std::int32_t progressAfter(std::int32_t position, std::size_t ordinal) {
 // what is saved comes from the stylesheets themselves. A stylesheet linked twice is fetched twice.
 void harvestStylesheets(JobView& view, SaveState& state) {
     const boost::regex quoted = quotedLinkPattern();
-    const text::Text page = fetchText(view.addressText());
+    const text::Text page = fetchText(view, state, PageText::ItemPage, view.addressText());
     const std::vector<text::Text> pageMatches = findMatches(page, quoted);
     const boost::regex css = cssLinkPattern();
 
@@ -88,10 +99,12 @@ void harvestStylesheets(JobView& view, SaveState& state) {
         if (text::findText(pageLink, StylesheetMarker) <= 0) {
             continue;
         }
-        view.setProgressPosition(progressAfter(view.progressPosition(), index + 1));
-        view.appendStylesheetList(text::concatText({pageLink, "\r\n\r\n"}));
+        view.progressMoved(state.job, progressAfter(view.progressPosition(), index + 1));
+        ++state.counts.stylesheets;
+        view.stylesheetListed(state.job, pageLink);
         // Here the filter looks at the match as found, its quotes and ")" still on.
-        for (const text::Text& match : findMatches(fetchText(pageLink), css)) {
+        const text::Text stylesheet = fetchText(view, state, PageText::Stylesheet, pageLink);
+        for (const text::Text& match : findMatches(stylesheet, css)) {
             if (hasFormat(match, view.formatText())) {
                 saveLink(view, cleanLink(match, QuoteRemovals), state);
             }
@@ -114,23 +127,20 @@ std::optional<text::Text> addressAfter(const text::Text& text, std::string_view 
 }
 
 void pageJob(JobView& view) {
-    view.setButtonCaption(text::Text(BusyCaption));
-    view.setProgressPosition(1);
-    view.setButtonDisabled(true);
     SaveState state;
-    view.setCounterText({});
+    state.job = nextJobId();
+    view.jobStarted(state.job, JobKind::Page);
+    view.progressMoved(state.job, 1);
 
     if (view.harvestChecked()) {
         harvestPage(view, state);
     }
 
-    view.setProgressPosition(40);
+    view.progressMoved(state.job, 40);
     harvestStylesheets(view, state);
 
-    view.setProgressPosition(100);
-    view.setButtonCaption(text::Text(IdleCaption));
-    view.setButtonDisabled(false);
-    view.setProgressPosition(0);
+    view.progressMoved(state.job, 100);
+    view.jobFinished(state.job, JobKind::Page, state.counts);
 }
 
 } // namespace shibei::engine

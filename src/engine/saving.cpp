@@ -1,8 +1,7 @@
 #include "engine/saving.h"
 
-#include "engine/captions.h"
 #include "engine/files.h"
-#include "net/fetch.h"
+#include "engine/image_fetch.h"
 
 namespace shibei::engine {
 
@@ -11,54 +10,78 @@ namespace {
 // "_.webp": the suffix that turns an image address into its compressed variant.
 constexpr std::string_view WebpSuffix = "_.webp";
 
-// Fetches link and writes it to path, but only when the response arrived whole: a failed or
-// cut-off fetch leaves no file, so the next run tries the image again instead of skipping a
-// broken file for good. A whole empty response still makes a zero-length file.
-void fetchInto(const text::Text& link, const text::Text& path) {
-    const net::FetchResult result = net::fetch(link);
-    if (result.whole) {
-        // A failed write leaves nothing under the name; nobody is told (the job goes on).
-        (void)writeWholeFile(path, result.body);
+Failure failureOf(WriteError error) {
+    switch (error) {
+    case WriteError::NameRefused:
+        return Failure::NameRefused;
+    case WriteError::FolderNotWritable:
+        return Failure::FolderNotWritable;
+    case WriteError::DiskFull:
+        return Failure::DiskFull;
+    case WriteError::Failed:
+    case WriteError::None:
+        break;
     }
+    return Failure::WriteFailed;
+}
+
+// Fetches link and writes it to path, but only when the answer is a whole image: anything else
+// leaves no file, so the next run tries the image again instead of skipping a broken file for
+// good.
+Outcome fetchInto(const text::Text& link, const text::Text& path, int tries) {
+    ImageAnswer answer = fetchImage(link, tries);
+    if (answer.outcome.kind != OutcomeKind::Saved) {
+        return answer.outcome;
+    }
+    const WriteResult written = writeWholeFile(path, answer.body);
+    if (!written) {
+        Outcome outcome = Outcome::failed(failureOf(written.error));
+        outcome.tries = answer.outcome.tries;
+        return outcome;
+    }
+    return answer.outcome;
 }
 
 } // namespace
 
-text::Text counterText(std::int32_t count) {
-    return text::concatText({CounterPrefix, text::numberToText(count), CounterSuffix});
-}
-
-void saveLink(JobView& view, const text::Text& link, SaveState& state) {
-    view.appendImageList(text::concatText({link, "\r\n"}));
+Outcome saveListedLink(JobView& view, const text::Text& link) {
     const auto name = fileNameOf(link);
     if (!name) {
-        return;
+        return Outcome::failed(Failure::NameRefused);
     }
     const text::Text path = text::concatText({folderWithSeparator(view.folderText()), *name});
     if (fileExists(path)) {
-        return;
+        return Outcome::alreadyThere();
     }
-    // Counted before the fetch: the label shows links found absent, not files written.
-    ++state.count;
-    view.setCounterText(counterText(state.count));
-    fetchInto(link, path);
+    // A page must not plant dotfiles (".bashrc", ".htaccess") in the user's folder.
+    if (!name->empty() && name->front() == '.') {
+        return Outcome::failed(Failure::HiddenName);
+    }
+    return fetchInto(link, path, view.triesPerImage());
+}
+
+void saveLink(JobView& view, const text::Text& link, SaveState& state) {
+    const ListedLink listed{state.job, JobKind::Page, state.listed++, link};
+    view.linkListed(listed);
+    const Outcome outcome = saveListedLink(view, link);
+    state.counts.add(outcome);
+    view.linkEnded(listed, outcome, state.counts);
 }
 
 void singleImageJob(JobView& view) {
-    view.setButtonCaption(text::Text(BusyCaption));
-    view.setProgressPosition(50);
+    const JobId job = nextJobId();
+    view.jobStarted(job, JobKind::SingleImage);
+    view.progressMoved(job, 50);
     const text::Text address = text::replaceText(view.addressText(), WebpSuffix);
-    view.appendImageList(address);
-    // An address that was nothing but "_.webp" leaves no file name: nothing to save.
-    if (const auto name = fileNameOf(address)) {
-        const text::Text path = text::concatText({folderWithSeparator(view.folderText()), *name});
-        if (!fileExists(path)) {
-            view.setCounterText(counterText(1));
-            fetchInto(address, path);
-        }
-    }
-    view.setProgressPosition(100);
-    view.setButtonCaption(text::Text(IdleCaption));
+    const ListedLink listed{job, JobKind::SingleImage, 0, address};
+    view.linkListed(listed);
+    // An address that was nothing but "_.webp" leaves no file name: it fails as a refused name.
+    const Outcome outcome = saveListedLink(view, address);
+    JobCounts counts;
+    counts.add(outcome);
+    view.linkEnded(listed, outcome, counts);
+    view.progressMoved(job, 100);
+    view.jobFinished(job, JobKind::SingleImage, counts);
 }
 
 } // namespace shibei::engine
