@@ -25,8 +25,7 @@ std::string printable(const text::Text& text) {
     return line;
 }
 
-ConsoleView::ConsoleView(text::Text folder, text::Text format, bool harvest, bool quiet,
-                         int tries)
+ConsoleView::ConsoleView(text::Text folder, text::Text format, bool harvest, bool quiet, int tries)
     : m_folder(std::move(folder)), m_format(std::move(format)), m_harvest(harvest), m_quiet(quiet),
       m_tries(tries), m_progressOnTerminal(!quiet && ::isatty(STDERR_FILENO) == 1) {}
 
@@ -75,8 +74,7 @@ void ConsoleView::linkEnded(const engine::ListedLink& link, const engine::Outcom
     std::lock_guard lock(m_mutex);
     m_totals.add(outcome);
     if (outcome.kind == engine::OutcomeKind::Failed) {
-        printLine(stderr,
-                  "failed: " + printable(link.link) + ": " + engine::failureText(outcome));
+        printLine(stderr, "failed: " + printable(link.link) + ": " + engine::failureText(outcome));
     }
 }
 
@@ -88,8 +86,8 @@ void ConsoleView::stylesheetListed(engine::JobId, const text::Text& address) {
     }
 }
 
-void ConsoleView::pageTextFailed(engine::JobId, engine::PageText which,
-                                 const text::Text& address, const engine::Outcome& outcome) {
+void ConsoleView::pageTextFailed(engine::JobId, engine::PageText which, const text::Text& address,
+                                 const engine::Outcome& outcome) {
     std::lock_guard lock(m_mutex);
     if (which == engine::PageText::ItemPage) {
         m_addressUnanswered = true;

@@ -15,7 +15,7 @@ struct Options {
     text::Text format = ".jpg";
     bool harvest = true;
     bool quiet = false;
-    int tries = 3; // requests per image, retries included
+    int tries = 3;                     // requests per image, retries included
     std::vector<text::Text> addresses; // GB18030, in the order given
 };
 

@@ -68,8 +68,8 @@ bool setOptions(CURL* easy, const FetchSession& session, CURLU* url, const Fetch
     return ok;
 }
 
-// What a finished transfer means for the caller. Only Transfer, TimedOut and TooLarge keep a body: every
-// other failure happened before the final response's body began.
+// What a finished transfer means for the caller. Only Transfer, TimedOut and TooLarge keep a body:
+// every other failure happened before the final response's body began.
 FetchError errorOf(CURLcode code, CURL* easy, const BodySink& sink) {
     switch (code) {
     case CURLE_OK:

@@ -1,19 +1,24 @@
 #pragma once
 
-// The texts that jobs write to the window, as GB18030 bytes (the encoding of Text). The UTF-8
-// spelling stands in each comment; tests compare against these bytes.
+// The texts that the window shows for a job's events. Thread: any (constants).
 
-#include <string_view>
+#include <QString>
 
-namespace shibei::engine {
+#include <cstdint>
 
-// "正在下载中……": the download button while a job runs.
-inline constexpr std::string_view BusyCaption =
-    "\xd5\xfd\xd4\xda\xcf\xc2\xd4\xd8\xd6\xd0\xa1\xad\xa1\xad";
-// "立即下载": the download button when idle.
-inline constexpr std::string_view IdleCaption = "\xc1\xa2\xbc\xb4\xcf\xc2\xd4\xd8";
-// "新下载：" and "个文件": around the count of new files in the counter label.
-inline constexpr std::string_view CounterPrefix = "\xd0\xc2\xcf\xc2\xd4\xd8\xa3\xba";
-inline constexpr std::string_view CounterSuffix = "\xb8\xf6\xce\xc4\xbc\xfe";
+namespace shibei::ui {
 
-} // namespace shibei::engine
+// The download button while a job runs, and when idle.
+inline const char* const BusyCaption = "正在下载中……";
+inline const char* const IdleCaption = "立即下载";
+
+// The counter label: how many images this job wrote, and, once a job has ended with failures,
+// how many failed, on a line of their own.
+inline QString counterText(std::int32_t saved) {
+    return QString::fromUtf8("新下载：%1个文件").arg(saved);
+}
+inline QString failedText(std::int32_t failed) {
+    return QString::fromUtf8("失败：%1个（红色）").arg(failed);
+}
+
+} // namespace shibei::ui

@@ -93,14 +93,17 @@ TEST(CliTest, OutcomesDecideTheLinesAndTheExitStatus) {
          0,
          "1 saved, 1 already there, 0 failed, 0 stylesheets read\n"},
         // An error page is an answer: its links (none) are harvested, nothing failed.
-        {{server.url("/missing.htm")}, 0, "0 saved, 0 already there, 0 failed, 0 stylesheets read\n"},
+        {{server.url("/missing.htm")},
+         0,
+         "0 saved, 0 already there, 0 failed, 0 stylesheets read\n"},
         {{login, a},
          1,
          "failed: " + login + ": not an image (text/html)\n" +
              "1 saved, 0 already there, 1 failed, 0 stylesheets read\n"},
         {{"--tries", "1", lost},
          1,
-         "failed: " + lost + ": HTTP 404\n0 saved, 0 already there, 1 failed, 0 stylesheets read\n"},
+         "failed: " + lost +
+             ": HTTP 404\n0 saved, 0 already there, 1 failed, 0 stylesheets read\n"},
         {{"--quiet", "--tries=1", lost}, 1, "failed: " + lost + ": HTTP 404\n"},
         // The page that brought no answer is told for both of its fetches.
         {{deadBase + "/item.htm"},

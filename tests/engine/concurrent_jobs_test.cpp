@@ -30,7 +30,8 @@ using shibei::testing::LoopbackServer;
 using shibei::testing::RecordingView;
 using shibei::testing::TempDir;
 
-const std::string LoneImage = "\xff\xd8\xff" "LONE";
+const std::string LoneImage = "\xff\xd8\xff"
+                              "LONE";
 
 // Waits until the view has seen the last events of `jobs` jobs. The deadline only keeps a hung
 // job from hanging the suite.

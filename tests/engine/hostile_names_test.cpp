@@ -32,7 +32,8 @@ using shibei::testing::TempDir;
 using Files = std::map<std::string, std::string>;
 
 // Begins as a JPEG does, so the job writes it.
-const std::string ImageBody = "\xff\xd8\xff" "IMAGE";
+const std::string ImageBody = "\xff\xd8\xff"
+                              "IMAGE";
 
 // Every entry under folder, at any depth, by its path below folder; a folder's value is "<dir>".
 // Empty when folder is missing or is not a folder.
@@ -123,9 +124,8 @@ TEST_P(HostileNameTest, LeavesNothingButItsOwnFileInTheFolderAndTheJobGoesOn) {
     saveLink(view, next, state);
 
     EXPECT_EQ(view.imageList(), hostile + "\r\n" + next + "\r\n");
-    EXPECT_EQ(view.callsOf("ended"),
-              (std::vector<std::string>{"ended " + hostile + " " + c.outcome,
-                                        "ended " + next + " saved"}));
+    EXPECT_EQ(view.callsOf("ended"), (std::vector<std::string>{"ended " + hostile + " " + c.outcome,
+                                                               "ended " + next + " saved"}));
     if (!c.fetched) {
         EXPECT_EQ(server.targets(), std::vector<std::string>{"/img/next.jpg"});
     }
@@ -182,8 +182,8 @@ const std::string NotWritable = "failed: folder not writable";
 struct FolderCase {
     const char* name;
     FolderKind kind;
-    Files after;                  // the tree under the parent once the job has ended
-std::vector<std::string> ends; // the outcomes of big.jpg and small.jpg
+    Files after;                   // the tree under the parent once the job has ended
+    std::vector<std::string> ends; // the outcomes of big.jpg and small.jpg
 };
 
 void PrintTo(const FolderCase& c, std::ostream* out) {
@@ -234,10 +234,10 @@ TEST_P(FolderTest, FailedWritesLeaveNothingAndTheJobEnds) {
 
     EXPECT_EQ(view.imageList(),
               server.url("/img/big.jpg") + "\r\n" + server.url("/img/small.jpg") + "\r\n");
-    EXPECT_EQ(view.callsOf("ended"),
-              (std::vector<std::string>{"ended " + server.url("/img/big.jpg") + " " + c.ends[0],
-                                        "ended " + server.url("/img/small.jpg") + " " +
-                                            c.ends[1]}));
+    EXPECT_EQ(
+        view.callsOf("ended"),
+        (std::vector<std::string>{"ended " + server.url("/img/big.jpg") + " " + c.ends[0],
+                                  "ended " + server.url("/img/small.jpg") + " " + c.ends[1]}));
     EXPECT_EQ(view.calls().back().rfind("jobFinished", 0), 0u);
     EXPECT_EQ(tree(root.path()), c.after);
 }
@@ -246,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
     Folders, FolderTest,
     ::testing::Values(
         FolderCase{"Missing", FolderKind::Missing, {}, {NotWritable, NotWritable}},
-        FolderCase{"IsAFile", FolderKind::IsAFile, {{"IsAFile", "OLD"}}, {NotWritable, NotWritable}},
+        FolderCase{
+            "IsAFile", FolderKind::IsAFile, {{"IsAFile", "OLD"}}, {NotWritable, NotWritable}},
         FolderCase{
             "ReadOnly", FolderKind::ReadOnly, {{"ReadOnly", "<dir>"}}, {NotWritable, NotWritable}},
         FolderCase{"FullDisk",

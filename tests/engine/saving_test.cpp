@@ -23,8 +23,10 @@ using Calls = std::vector<std::string>;
 using Files = std::map<std::string, std::string>;
 
 // Bodies that begin as a JPEG does.
-const std::string JpegA = "\xff\xd8\xff" "A";
-const std::string JpegB = "\xff\xd8\xff" "B";
+const std::string JpegA = "\xff\xd8\xff"
+                          "A";
+const std::string JpegB = "\xff\xd8\xff"
+                          "B";
 
 // Short waits between tries, so that a failing row costs milliseconds; the Retry-After row below
 // sets its own wait through the header.
@@ -207,26 +209,45 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, OutcomeTest,
     ::testing::Values(
         OutcomeCase{"Jpeg", {{200, JpegA}}, "x.jpg", "saved", 1, JpegA},
-        OutcomeCase{"NotFound", {{404, "<h1>404</h1>", "text/html"}}, "x.jpg",
-                    "failed: HTTP 404", 1, std::nullopt},
-        OutcomeCase{"LoginPage", {{200, LoginPage, "text/html; charset=utf-8"}}, "x.jpg",
-                    "failed: not an image (text/html; charset=utf-8)", 1, std::nullopt},
+        OutcomeCase{"NotFound",
+                    {{404, "<h1>404</h1>", "text/html"}},
+                    "x.jpg",
+                    "failed: HTTP 404",
+                    1,
+                    std::nullopt},
+        OutcomeCase{"LoginPage",
+                    {{200, LoginPage, "text/html; charset=utf-8"}},
+                    "x.jpg",
+                    "failed: not an image (text/html; charset=utf-8)",
+                    1,
+                    std::nullopt},
         OutcomeCase{"Empty", {{200, ""}}, "x.jpg", "failed: empty answer", 1, std::nullopt},
-        OutcomeCase{"UnavailableThenJpeg", {{503, "busy", "text/plain"}, {200, JpegA}}, "x.jpg",
-                    "saved", 2, JpegA},
-        OutcomeCase{"UnavailableThrice", {{503, "busy", "text/plain"}}, "x.jpg",
-                    "failed: HTTP 503", 3, std::nullopt},
+        OutcomeCase{"UnavailableThenJpeg",
+                    {{503, "busy", "text/plain"}, {200, JpegA}},
+                    "x.jpg",
+                    "saved",
+                    2,
+                    JpegA},
+        OutcomeCase{"UnavailableThrice",
+                    {{503, "busy", "text/plain"}},
+                    "x.jpg",
+                    "failed: HTTP 503",
+                    3,
+                    std::nullopt},
         OutcomeCase{"TooManyThenJpeg",
                     {{429, "slow down", "text/plain", "1"}, {200, JpegA}},
                     "x.jpg",
                     "saved",
                     2,
                     JpegA},
-        OutcomeCase{"OtherImageKinds", {{200, std::string("\x89PNG\r\n\x1a\n", 8)}}, "x.png",
-                    "saved", 1, std::string("\x89PNG\r\n\x1a\n", 8)},
+        OutcomeCase{"OtherImageKinds",
+                    {{200, std::string("\x89PNG\r\n\x1a\n", 8)}},
+                    "x.png",
+                    "saved",
+                    1,
+                    std::string("\x89PNG\r\n\x1a\n", 8)},
         OutcomeCase{"WebP", {{200, WebP}}, "x.webp", "saved", 1, WebP},
-        OutcomeCase{"Dotfile", {{200, JpegA}}, ".bashrc", "failed: hidden name", 0,
-                    std::nullopt}),
+        OutcomeCase{"Dotfile", {{200, JpegA}}, ".bashrc", "failed: hidden name", 0, std::nullopt}),
     [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ShortRetryWaits, RefusedPortFailsAtOnce) {
