@@ -28,7 +28,7 @@ run: build
 
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DSHIBEI_BUILD_BENCH=ON \
-	    -DSHIBEI_BUILD_TESTS=ON -DSHIBEI_BUILD_UI=OFF >/dev/null
+	    -DSHIBEI_BUILD_TESTS=ON -DSHIBEI_BUILD_UI=ON >/dev/null
 	@cmake --build $(BUILD)-bench -j $(JOBS)
 	@scripts/bench.sh $(BUILD)-bench
 
