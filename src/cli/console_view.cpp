@@ -25,9 +25,11 @@ std::string printable(const text::Text& text) {
     return line;
 }
 
-ConsoleView::ConsoleView(text::Text folder, text::Text format, bool harvest, bool quiet, int tries)
+ConsoleView::ConsoleView(text::Text folder, text::Text format, bool harvest, bool quiet, int tries,
+                         int transfers)
     : m_folder(std::move(folder)), m_format(std::move(format)), m_harvest(harvest), m_quiet(quiet),
-      m_tries(tries), m_progressOnTerminal(!quiet && ::isatty(STDERR_FILENO) == 1) {}
+      m_tries(tries), m_transfers(transfers),
+      m_progressOnTerminal(!quiet && ::isatty(STDERR_FILENO) == 1) {}
 
 void ConsoleView::setAddress(const text::Text& address) {
     std::lock_guard lock(m_mutex);

@@ -15,7 +15,8 @@ namespace shibei::cli {
 
 class ConsoleView : public engine::JobView {
 public:
-    ConsoleView(text::Text folder, text::Text format, bool harvest, bool quiet, int tries);
+    ConsoleView(text::Text folder, text::Text format, bool harvest, bool quiet, int tries,
+                int transfers);
 
     // The address that the next job reads.
     void setAddress(const text::Text& address);
@@ -26,6 +27,7 @@ public:
     bool harvestChecked() override;
     std::int32_t progressPosition() override;
     int triesPerImage() override { return m_tries; }
+    int transfers() override { return m_transfers; }
 
     void jobStarted(engine::JobId job, engine::JobKind kind) override;
     void progressMoved(engine::JobId job, std::int32_t position) override;
@@ -57,6 +59,7 @@ private:
     const bool m_harvest;
     const bool m_quiet;
     const int m_tries;
+    const int m_transfers;
     const bool m_progressOnTerminal;
     bool m_progressShowing = false;
     std::int32_t m_position = 0;

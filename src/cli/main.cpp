@@ -17,7 +17,7 @@ constexpr int ExitUsage = 2;
 
 int run(const shibei::cli::Options& options) {
     shibei::cli::ConsoleView view(options.folder, options.format, options.harvest, options.quiet,
-                                  options.tries);
+                                  options.tries, options.transfers);
     for (const auto& address : options.addresses) {
         view.setAddress(address);
         shibei::engine::runJob(shibei::engine::classifyAddress(address), view);

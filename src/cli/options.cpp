@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "engine/files.h"
 #include "text/gb18030.h"
 
@@ -18,7 +20,7 @@ bool isFolder(const std::string& nativePath) {
 
 std::string usageText() {
     return "Usage: shibei-cli [--format .jpg|.gif|.png] [--dir FOLDER] [--no-harvest] [--quiet]\n"
-           "                  [--tries N] ADDRESS...\n"
+           "                  [--tries N] [--jobs N] ADDRESS...\n"
            "\n"
            "Downloads the images of each item page ADDRESS (or the one image that ADDRESS names)\n"
            "into FOLDER, as the download button of the window does. Files that exist are skipped.\n"
@@ -28,6 +30,8 @@ std::string usageText() {
            "  --no-harvest   only the images that the page's stylesheets name\n"
            "  --quiet        no progress and no summary on stderr (failures are still told)\n"
            "  --tries N      requests per image, retries included (default 3; 1: no retry)\n"
+           "  -j, --jobs N   fetch up to N images of a page at once (1 to 16, default 1); the\n"
+           "                 listing and the outcomes stay those of one at a time\n"
            "  --help         show this text\n"
            "  --version      show the version\n"
            "\n"
@@ -58,6 +62,19 @@ std::vector<std::string> splitValues(const std::vector<std::string>& arguments) 
         }
     }
     return split;
+}
+
+// A whole number from 1 to most, written in plain digits.
+std::optional<int> numberIn(const std::string& value, int most) {
+    if (value.empty() || value.size() > 2 ||
+        value.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    const int number = std::stoi(value);
+    if (number < 1 || number > most) {
+        return std::nullopt;
+    }
+    return number;
 }
 
 } // namespace
@@ -102,13 +119,19 @@ ParseResult parseOptions(const std::vector<std::string>& given) {
         } else if (argument == "--quiet" || argument == "-q") {
             options.quiet = true;
         } else if (argument == "--tries") {
-            const std::string value = hasValue ? arguments[++i] : std::string();
-            if (value.empty() || value.size() > 2 ||
-                value.find_first_not_of("0123456789") != std::string::npos ||
-                std::stoi(value) < 1 || std::stoi(value) > MaxTries) {
+            const auto tries = numberIn(hasValue ? arguments[++i] : std::string(), MaxTries);
+            if (!tries) {
                 return UsageError{"--tries needs a number from 1 to " + std::to_string(MaxTries)};
             }
-            options.tries = std::stoi(value);
+            options.tries = *tries;
+        } else if (argument == "--jobs" || argument == "-j") {
+            const auto transfers =
+                numberIn(hasValue ? arguments[++i] : std::string(), MaxTransfers);
+            if (!transfers) {
+                return UsageError{argument + " needs a number from 1 to " +
+                                  std::to_string(MaxTransfers)};
+            }
+            options.transfers = *transfers;
         } else {
             return UsageError{"unknown option '" + argument + "' (see --help)"};
         }

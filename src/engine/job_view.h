@@ -52,6 +52,8 @@ public:
     virtual std::int32_t progressPosition() = 0;
     // How many requests one image may cost: 1 means no retry.
     virtual int triesPerImage() { return 3; }
+    // How many images a page job may fetch at once (1..16): 1 fetches one after another.
+    virtual int transfers() { return 1; }
 
     // Events.
     virtual void jobStarted(JobId job, JobKind kind) = 0;
@@ -60,7 +62,8 @@ public:
     // An image link enters the list, before its file is looked for. Every listed link ends in
     // exactly one linkEnded.
     virtual void linkListed(const ListedLink& link) = 0;
-    // counts: the job's tally with this outcome included.
+    // counts: the job's tally with this outcome included. With several transfers, outcomes come
+    // from the transfers' threads and need not follow the order of listing.
     virtual void linkEnded(const ListedLink& link, const Outcome& outcome,
                            const JobCounts& counts) = 0;
     virtual void stylesheetListed(JobId job, const text::Text& address) = 0;

@@ -8,6 +8,7 @@
 #include "engine/image_fetch.h"
 #include "engine/links.h"
 #include "engine/saving.h"
+#include "engine/transfer_pool.h"
 #include "net/fetch.h"
 
 namespace shibei::engine {
@@ -100,7 +101,10 @@ void harvestStylesheets(JobView& view, SaveState& state) {
             continue;
         }
         view.progressMoved(state.job, progressAfter(view.progressPosition(), index + 1));
-        ++state.counts.stylesheets;
+        {
+            std::lock_guard lock(state.mutex);
+            ++state.counts.stylesheets;
+        }
         view.stylesheetListed(state.job, pageLink);
         // Here the filter looks at the match as found, its quotes and ")" still on.
         const text::Text stylesheet = fetchText(view, state, PageText::Stylesheet, pageLink);
@@ -129,6 +133,14 @@ std::optional<text::Text> addressAfter(const text::Text& text, std::string_view 
 void pageJob(JobView& view) {
     SaveState state;
     state.job = nextJobId();
+    // Several transfers at once only when asked for; one is the classic order, request for request.
+    std::optional<TransferPool> pool;
+    if (const int transfers = view.transfers(); transfers > 1) {
+        pool.emplace(transfers, std::size_t{4} * static_cast<std::size_t>(transfers));
+        if (pool->running()) {
+            state.pool = &*pool;
+        }
+    }
     view.jobStarted(state.job, JobKind::Page);
     view.progressMoved(state.job, 1);
 
@@ -139,6 +151,9 @@ void pageJob(JobView& view) {
     view.progressMoved(state.job, 40);
     harvestStylesheets(view, state);
 
+    if (state.pool != nullptr) {
+        state.pool->drain();
+    }
     view.progressMoved(state.job, 100);
     view.jobFinished(state.job, JobKind::Page, state.counts);
 }

@@ -1,9 +1,20 @@
 #include "engine/saving.h"
 
+#include <future>
+#include <new>
+#include <optional>
+
 #include "engine/files.h"
 #include "engine/image_fetch.h"
+#include "engine/transfer_pool.h"
 
 namespace shibei::engine {
+
+// A path that a transfer of the pool is still fetching into; done once its outcome is reported.
+struct PendingSave {
+    std::promise<void> promise;
+    std::shared_future<void> done;
+};
 
 namespace {
 
@@ -42,6 +53,80 @@ Outcome fetchInto(const text::Text& link, const text::Text& path, int tries) {
     return answer.outcome;
 }
 
+// What the folder says before a fetch: already there, a refused name, or nullopt to go on.
+std::optional<Outcome> decideBeforeFetch(const text::Text& name, const text::Text& path) {
+    if (fileExists(path)) {
+        return Outcome::alreadyThere();
+    }
+    // A page must not plant dotfiles (".bashrc", ".htaccess") in the user's folder.
+    if (!name.empty() && name.front() == '.') {
+        return Outcome::failed(Failure::HiddenName);
+    }
+    return std::nullopt;
+}
+
+Outcome saveAt(const text::Text& link, const text::Text& name, const text::Text& path, int tries) {
+    if (auto decided = decideBeforeFetch(name, path)) {
+        return *decided;
+    }
+    return fetchInto(link, path, tries);
+}
+
+void report(JobView& view, SaveState& state, const ListedLink& listed, const Outcome& outcome) {
+    // Under the lock, so that the counts that the events carry only ever rise.
+    std::lock_guard lock(state.mutex);
+    state.counts.add(outcome);
+    view.linkEnded(listed, outcome, state.counts);
+}
+
+// The pool's share of saveLink. Thread: the job's worker.
+void handToPool(JobView& view, SaveState& state, const ListedLink& listed, const text::Text& name,
+                const text::Text& path) {
+    const int tries = view.triesPerImage();
+    std::shared_ptr<PendingSave> earlier;
+    {
+        std::lock_guard lock(state.mutex);
+        if (const auto found = state.pending.find(path); found != state.pending.end()) {
+            earlier = found->second;
+        }
+    }
+    if (!earlier) {
+        if (auto decided = decideBeforeFetch(name, path)) {
+            report(view, state, listed, *decided);
+            return;
+        }
+    }
+    auto mine = std::make_shared<PendingSave>();
+    mine->done = mine->promise.get_future().share();
+    {
+        std::lock_guard lock(state.mutex);
+        state.pending[path] = mine;
+    }
+    state.pool->submit([&view, &state, listed, name, path, tries, earlier, mine] {
+        Outcome outcome;
+        try {
+            if (earlier) {
+                // Started before this one, so it runs already: waiting cannot block the pool.
+                earlier->done.wait();
+                outcome = saveAt(listed.link, name, path, tries);
+            } else {
+                outcome = fetchInto(listed.link, path, tries);
+            }
+        } catch (const std::bad_alloc&) {
+            outcome = Outcome::failed(Failure::TooLarge);
+        }
+        {
+            std::lock_guard lock(state.mutex);
+            if (const auto found = state.pending.find(path);
+                found != state.pending.end() && found->second == mine) {
+                state.pending.erase(found);
+            }
+        }
+        report(view, state, listed, outcome);
+        mine->promise.set_value();
+    });
+}
+
 } // namespace
 
 Outcome saveListedLink(JobView& view, const text::Text& link) {
@@ -50,22 +135,23 @@ Outcome saveListedLink(JobView& view, const text::Text& link) {
         return Outcome::failed(Failure::NameRefused);
     }
     const text::Text path = text::concatText({folderWithSeparator(view.folderText()), *name});
-    if (fileExists(path)) {
-        return Outcome::alreadyThere();
-    }
-    // A page must not plant dotfiles (".bashrc", ".htaccess") in the user's folder.
-    if (!name->empty() && name->front() == '.') {
-        return Outcome::failed(Failure::HiddenName);
-    }
-    return fetchInto(link, path, view.triesPerImage());
+    return saveAt(link, *name, path, view.triesPerImage());
 }
 
 void saveLink(JobView& view, const text::Text& link, SaveState& state) {
     const ListedLink listed{state.job, JobKind::Page, state.listed++, link};
     view.linkListed(listed);
-    const Outcome outcome = saveListedLink(view, link);
-    state.counts.add(outcome);
-    view.linkEnded(listed, outcome, state.counts);
+    if (state.pool == nullptr) {
+        report(view, state, listed, saveListedLink(view, link));
+        return;
+    }
+    const auto name = fileNameOf(link);
+    if (!name) {
+        report(view, state, listed, Outcome::failed(Failure::NameRefused));
+        return;
+    }
+    const text::Text path = text::concatText({folderWithSeparator(view.folderText()), *name});
+    handToPool(view, state, listed, *name, path);
 }
 
 void singleImageJob(JobView& view) {

@@ -26,6 +26,7 @@ public:
     text::Text format = ".jpg";
     bool harvest = true;
     int tries = 3;
+    int transferCount = 1;
 
     // Called (under no lock) after each read is recorded, with the read's name; lets a test change
     // an input between two reads of a running job.
@@ -37,6 +38,7 @@ public:
     bool harvestChecked() override { return read("harvestChecked", harvest); }
     std::int32_t progressPosition() override { return read("progressPosition", m_position); }
     int triesPerImage() override { return tries; }
+    int transfers() override { return transferCount; }
 
     void jobStarted(engine::JobId, engine::JobKind kind) override {
         record(std::string("jobStarted ") +
