@@ -39,7 +39,8 @@ done
 # Every option of the installed command's help, in its man page and its completion.
 man_source=$(zcat "$root/share/man/man1/shibei-cli.1.gz")
 completion=$root/share/bash-completion/completions/shibei-cli
-options=$("$root/bin/shibei-cli" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u)
+# The option table of the help: each row an indented option.
+options=$("$root/bin/shibei-cli" --help | sed -n 's/^ \{1,\}\(--[a-z][a-z-]*\).*/\1/p')
 [ -n "$options" ] || fail "shibei-cli --help lists no option"
 for option in $options; do
     # As roff writes it: each hyphen a minus, \-.
@@ -52,20 +53,23 @@ complete_words() {
     bash --norc --noprofile -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
         _shibei_cli; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@"
 }
-# Each case: the word before the one being completed (none when empty) | that word | the offer.
+# Each case: the words between the command and the one being completed | that word | the offer.
+# bash splits --format=.g into --format, = and .g.
 cases=(
     '--format||.jpg .gif .png'
     '--format|.g|.gif'
+    '--format|=|.jpg .gif .png'
+    '--format =|.p|.png'
     '|--no|--no-harvest'
     '|--t|--tries'
-    '--tries||1 2 3 4 5'
+    '--tries|1|1 10'
+    '--quiet --tries =|2|2'
     '--help||'
     '|https://item.taobao.com/|'
 )
 for case in "${cases[@]}"; do
     IFS='|' read -r before word offer <<<"$case"
-    words=(shibei-cli)
-    [ -n "$before" ] && words+=("$before")
+    read -r -a words <<<"shibei-cli $before"
     got=$(complete_words "${words[@]}" "$word" | xargs)
     [ "$got" = "$offer" ] || fail "completing '$before $word' offers '$got', not '$offer'"
 done
