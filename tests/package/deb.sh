@@ -50,6 +50,8 @@ cmp -s "$work/root/usr/share/doc/shibei/copyright" "$here/../../LICENSE" ||
     fail "share/doc/shibei/copyright is not the LICENSE file"
 
 dpkg-deb -x "$ddeb" "$work/debug"
+# A user's PATH on Debian leaves out /sbin.
+ldconfig=$(command -v ldconfig || echo /sbin/ldconfig)
 for program in shibei shibei-cli; do
     binary=$work/root/usr/bin/$program
     [ -x "$binary" ] || fail "usr/bin/$program is not executable"
@@ -62,7 +64,7 @@ for program in shibei shibei-cli; do
 
     # Every library the program links, to the package that ships it, and that one depended on.
     for soname in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-        path=$(ldconfig -p | awk -v name="$soname" '$1 == name { print $NF; exit }')
+        path=$("$ldconfig" -p | awk -v name="$soname" '$1 == name { print $NF; exit }')
         [ -n "$path" ] || fail "$program links $soname, which this machine does not have"
         owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null ||
             dpkg -S "/usr$path" 2>/dev/null || true)
