@@ -59,10 +59,10 @@ double timed(const std::string& program, MakeArguments makeArguments) {
 // A site of `images` images named by one page; the page's address at base is what the job gets.
 void serveSite(LoopbackServer& server, int images, std::size_t imageBytes, bool withStylesheet) {
     const std::string image = "\xff\xd8\xff" + std::string(imageBytes - 3, 'j');
-    server.server().Get(R"(/img/\d+\.jpg)", [image](const httplib::Request&,
-                                                    httplib::Response& response) {
-        response.set_content(image, "image/jpeg");
-    });
+    server.server().Get(R"(/img/\d+\.jpg)",
+                        [image](const httplib::Request&, httplib::Response& response) {
+                            response.set_content(image, "image/jpeg");
+                        });
     server.server().Get("/shop.css", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(".a{}", "text/css");
     });
@@ -70,16 +70,17 @@ void serveSite(LoopbackServer& server, int images, std::size_t imageBytes, bool 
     for (int i = 0; i < images; ++i) {
         page += "<img src=\"{base}/img/" + std::to_string(i) + ".jpg\">\n";
     }
-    server.server().Get("/item.htm", [page](const httplib::Request& request,
-                                            httplib::Response& response) {
-        // Addresses name the host the request came to, so a job through the forwarder stays on it.
-        std::string body = page;
-        const std::string base = "http://" + request.get_header_value("Host");
-        for (auto at = body.find("{base}"); at != std::string::npos; at = body.find("{base}")) {
-            body.replace(at, 6, base);
-        }
-        response.set_content(body, "text/html");
-    });
+    server.server().Get(
+        "/item.htm", [page](const httplib::Request& request, httplib::Response& response) {
+            // Addresses name the host the request came to, so a job through the forwarder stays on
+            // it.
+            std::string body = page;
+            const std::string base = "http://" + request.get_header_value("Host");
+            for (auto at = body.find("{base}"); at != std::string::npos; at = body.find("{base}")) {
+                body.replace(at, 6, base);
+            }
+            response.set_content(body, "text/html");
+        });
 }
 
 void roundTripJob() {
@@ -95,7 +96,7 @@ void roundTripJob() {
     for (const int transfers : {1, 4, 8}) {
         const double seconds = timed(SHIBEI_CLI_PATH, [&](const std::string& folder) {
             return std::vector<std::string>{"--quiet", "--jobs", std::to_string(transfers),
-                                            "--dir", folder, page};
+                                            "--dir",   folder,   page};
         });
         ours.emplace_back(transfers, seconds);
         std::printf("  shibei-cli --jobs %d: %.2f s\n", transfers, seconds);
@@ -116,16 +117,25 @@ void roundTripJob() {
         const double wget = timed("wget", [&](const std::string& folder) {
             return std::vector<std::string>{"-q", "--no-proxy", "-i", list, "-P", folder};
         });
-        std::printf("  wget: %.2f s; --jobs 8 / wget = %.2f (target <= 0.5)\n", wget,
-                    eight / wget);
+        std::printf("  wget: %.2f s; --jobs 8 / wget = %.2f (target <= 0.5)\n", wget, eight / wget);
     } else {
         std::printf("  wget: not installed\n");
     }
     if (installed("aria2c")) {
         const double aria = timed("aria2c", [&](const std::string& folder) {
-            return std::vector<std::string>{"-q", "-j", "8", "-x", "8", "--no-conf",
-                                            "--all-proxy=", "--auto-file-renaming=false",
-                                            "--allow-overwrite=true", "-i", list, "-d", folder};
+            return std::vector<std::string>{"-q",
+                                            "-j",
+                                            "8",
+                                            "-x",
+                                            "8",
+                                            "--no-conf",
+                                            "--all-proxy=",
+                                            "--auto-file-renaming=false",
+                                            "--allow-overwrite=true",
+                                            "-i",
+                                            list,
+                                            "-d",
+                                            folder};
         });
         std::printf("  aria2c -j 8: %.2f s; --jobs 8 / aria2c = %.2f (target <= 0.8)\n", aria,
                     eight / aria);
@@ -145,7 +155,7 @@ void diskJob(int images) {
     for (const int transfers : {1, 8}) {
         const double seconds = timed(SHIBEI_CLI_PATH, [&](const std::string& folder) {
             return std::vector<std::string>{"--quiet", "--jobs", std::to_string(transfers),
-                                            "--dir", folder, page};
+                                            "--dir",   folder,   page};
         });
         std::printf("  --jobs %d: %.2f s (%.2f ms an image)\n", transfers, seconds,
                     1000 * seconds / images);

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+#include <iostream>
 #include <optional>
 
 #include "engine/files.h"
@@ -16,11 +18,51 @@ bool isFolder(const std::string& nativePath) {
     return ::stat(nativePath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A list of addresses is read whole before any job runs; this keeps a runaway stream (say, a
+// device given by mistake) from eating the memory.
+constexpr std::size_t MaxListBytes = std::size_t{64} * 1024 * 1024;
+
+// Appends the addresses of a list, one a line; blank lines and lines that begin with "#" are
+// skipped, and a line's end may be "\r\n". "-" reads standard input. An error message, or empty.
+std::string readAddressList(const std::string& file, std::vector<text::Text>& addresses) {
+    std::ifstream opened;
+    if (file != "-") {
+        opened.open(file, std::ios::binary);
+        if (!opened || isFolder(file)) {
+            return "cannot read the address list " + file;
+        }
+    }
+    std::istream& in = file == "-" ? std::cin : opened;
+    std::string line;
+    std::size_t total = 0;
+    for (int number = 1; std::getline(in, line); ++number) {
+        total += line.size() + 1;
+        if (total > MaxListBytes) {
+            return "the address list " + file + " is over 64 MiB";
+        }
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        const auto address = text::utf8ToGb18030(line);
+        if (!address) {
+            return "line " + std::to_string(number) + " of " + file + " is not valid UTF-8";
+        }
+        addresses.push_back(*address);
+    }
+    if (in.bad()) {
+        return "cannot read the address list " + file;
+    }
+    return {};
+}
+
 } // namespace
 
 std::string usageText() {
     return "Usage: shibei-cli [--format .jpg|.gif|.png] [--dir FOLDER] [--no-harvest] [--quiet]\n"
-           "                  [--tries N] [--jobs N] ADDRESS...\n"
+           "                  [--tries N] [--jobs N] [-i FILE] ADDRESS...\n"
            "\n"
            "Downloads the images of each item page ADDRESS (or the one image that ADDRESS names)\n"
            "into FOLDER, as the download button of the window does. Files that exist are skipped.\n"
@@ -32,6 +74,9 @@ std::string usageText() {
            "  --tries N      requests per image, retries included (default 3; 1: no retry)\n"
            "  -j, --jobs N   fetch up to N images of a page at once (1 to 16, default 1); the\n"
            "                 listing and the outcomes stay those of one at a time\n"
+           "  -i, --input-file FILE\n"
+           "                 also the addresses of FILE, one a line (- reads standard input;\n"
+           "                 blank lines and lines that begin with # are skipped)\n"
            "  --help         show this text\n"
            "  --version      show the version\n"
            "\n"
@@ -114,6 +159,14 @@ ParseResult parseOptions(const std::vector<std::string>& given) {
             }
             folder = arguments[++i];
             folderGiven = true;
+        } else if (argument == "-i" || argument == "--input-file") {
+            if (!hasValue) {
+                return UsageError{argument + " needs a file (- for standard input)"};
+            }
+            if (std::string error = readAddressList(arguments[++i], options.addresses);
+                !error.empty()) {
+                return UsageError{error};
+            }
         } else if (argument == "--no-harvest") {
             options.harvest = false;
         } else if (argument == "--quiet" || argument == "-q") {

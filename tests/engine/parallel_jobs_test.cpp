@@ -59,24 +59,24 @@ JobReport runJob(int transfers) {
     serveWithBase(server, "/shop.css",
                   ".a{background:url({base}/img/n3.jpg)}.b{background:url({base}/img/c.jpg)}",
                   "text/css");
-    server.server().Get(R"(/img/(.*))", [&](const httplib::Request& request,
-                                            httplib::Response& response) {
-        const std::string name = request.matches[1];
-        if (name == "slow.jpg") {
-            std::this_thread::sleep_for(100ms);
-        }
-        if (name == "missing.jpg") {
-            response.status = 404;
-            response.set_content("<h1>gone</h1>", "text/html");
-        } else if (name == "flaky.jpg" && flakyAnswers++ == 0) {
-            response.status = 503;
-            response.set_content("busy", "text/plain");
-        } else if (name == "login.jpg") {
-            response.set_content("<form>login</form>", "text/html");
-        } else {
-            response.set_content(jpeg(name), "image/jpeg");
-        }
-    });
+    server.server().Get(R"(/img/(.*))",
+                        [&](const httplib::Request& request, httplib::Response& response) {
+                            const std::string name = request.matches[1];
+                            if (name == "slow.jpg") {
+                                std::this_thread::sleep_for(100ms);
+                            }
+                            if (name == "missing.jpg") {
+                                response.status = 404;
+                                response.set_content("<h1>gone</h1>", "text/html");
+                            } else if (name == "flaky.jpg" && flakyAnswers++ == 0) {
+                                response.status = 503;
+                                response.set_content("busy", "text/plain");
+                            } else if (name == "login.jpg") {
+                                response.set_content("<form>login</form>", "text/html");
+                            } else {
+                                response.set_content(jpeg(name), "image/jpeg");
+                            }
+                        });
     server.start();
 
     TempDir folder;
@@ -131,9 +131,9 @@ TEST_F(ParallelJobsTest, SeveralTransfersReportWhatOneReports) {
 
     // What one transfer reports, to be sure that the page tries every case.
     EXPECT_EQ(one.finished, "jobFinished 27 saved, 3 already there, 4 failed");
-    EXPECT_NE(std::find(one.ended.begin(), one.ended.end(),
-                        "ended {base}/img/slow.jpg already there"),
-              one.ended.end());
+    EXPECT_NE(
+        std::find(one.ended.begin(), one.ended.end(), "ended {base}/img/slow.jpg already there"),
+        one.ended.end());
     EXPECT_EQ(std::count(one.ended.begin(), one.ended.end(),
                          "ended {base}/img/missing.jpg failed: HTTP 404"),
               2);
