@@ -34,8 +34,13 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-bool installed(const std::string& program) {
-    return runProcess("/bin/sh", {"-c", "command -v " + program}).exitCode == 0;
+// The full path of an installed program, or empty.
+std::string installed(const std::string& program) {
+    std::string path = runProcess("/bin/sh", {"-c", "command -v " + program}).out;
+    while (!path.empty() && path.back() == '\n') {
+        path.pop_back();
+    }
+    return path;
 }
 
 // Median seconds of Rounds runs of program, each into a fresh folder given as its last argument
@@ -58,6 +63,8 @@ double timed(const std::string& program, MakeArguments makeArguments) {
 
 // A site of `images` images named by one page; the page's address at base is what the job gets.
 void serveSite(LoopbackServer& server, int images, std::size_t imageBytes, bool withStylesheet) {
+    // A thread per open connection: each transfer, and the walk's own, keeps its connection open.
+    server.server().new_task_queue = [] { return new httplib::ThreadPool(64); };
     const std::string image = "\xff\xd8\xff" + std::string(imageBytes - 3, 'j');
     server.server().Get(R"(/img/\d+\.jpg)",
                         [image](const httplib::Request&, httplib::Response& response) {
@@ -113,29 +120,19 @@ void roundTripJob() {
         }
     }
     const double eight = ours.back().second;
-    if (installed("wget")) {
-        const double wget = timed("wget", [&](const std::string& folder) {
+    if (const std::string wgetPath = installed("wget"); !wgetPath.empty()) {
+        const double wget = timed(wgetPath, [&](const std::string& folder) {
             return std::vector<std::string>{"-q", "--no-proxy", "-i", list, "-P", folder};
         });
         std::printf("  wget: %.2f s; --jobs 8 / wget = %.2f (target <= 0.5)\n", wget, eight / wget);
     } else {
         std::printf("  wget: not installed\n");
     }
-    if (installed("aria2c")) {
-        const double aria = timed("aria2c", [&](const std::string& folder) {
-            return std::vector<std::string>{"-q",
-                                            "-j",
-                                            "8",
-                                            "-x",
-                                            "8",
-                                            "--no-conf",
-                                            "--all-proxy=",
-                                            "--auto-file-renaming=false",
-                                            "--allow-overwrite=true",
-                                            "-i",
-                                            list,
-                                            "-d",
-                                            folder};
+    if (const std::string ariaPath = installed("aria2c"); !ariaPath.empty()) {
+        const double aria = timed(ariaPath, [&](const std::string& folder) {
+            // The page twice under one name: aria2c renames the second copy, as wget does.
+            return std::vector<std::string>{"-q",           "-j", "8",  "-x", "8",   "--no-conf",
+                                            "--all-proxy=", "-i", list, "-d", folder};
         });
         std::printf("  aria2c -j 8: %.2f s; --jobs 8 / aria2c = %.2f (target <= 0.8)\n", aria,
                     eight / aria);
@@ -170,6 +167,7 @@ void diskJob(int images) {
 } // namespace
 
 int main() {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     roundTripJob();
     diskJob(1000);
     diskJob(5000);
