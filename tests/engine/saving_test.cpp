@@ -190,6 +190,8 @@ TEST_P(OutcomeTest, EachImageEndsInOneOutcome) {
 
     SaveState state;
     saveLink(view, link, state);
+    // Stopping joins the server's threads, so their writes to times are seen below.
+    server.stop();
 
     EXPECT_EQ(view.callsOf("ended"), Calls{"ended " + link + " " + row.outcome});
     EXPECT_EQ(times.size(), row.requests);
