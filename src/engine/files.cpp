@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/native_path.h"
 #include "text/gb18030.h"
 
 namespace shibei::engine {
@@ -56,15 +57,6 @@ int createTemporaryBeside(const std::string& folder, std::string& path) {
     return -1;
 }
 
-// The native (UTF-8) spelling of a path; nullopt when it has none. A zero byte would end the
-// native string early and so name another file than the path, so a path holding one names none.
-std::optional<std::string> nativePathOf(const text::Text& path) {
-    if (path.find('\0') != text::Text::npos) {
-        return std::nullopt;
-    }
-    return text::gb18030ToUtf8(path);
-}
-
 WriteError writeErrorOf(int error) {
     switch (error) {
     case ENOSPC:
@@ -107,8 +99,10 @@ text::Text folderWithSeparator(const text::Text& folder) {
 
 bool fileExists(const text::Text& path) {
     const auto native = nativePathOf(path);
+    // lstat: a link of that name is an entry of that name, even when it leads nowhere; a write
+    // would replace the link itself.
     struct stat info {};
-    return native && ::stat(native->c_str(), &info) == 0;
+    return native && ::lstat(native->c_str(), &info) == 0;
 }
 
 WriteResult writeWholeFile(const text::Text& path, const text::Bytes& body) {

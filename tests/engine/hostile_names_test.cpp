@@ -159,9 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"DotDotInsideTheAddress", "../../up.jpg", true, "up.jpg"},
         NameCase{"SlashesInTheQuery", "x.jpg?to=/../y", true, "y"},
         // 0x81 takes the "/" after it into one character, so this is one name holding a slash
-        // byte; it is no GB18030 text, so the file system never sees it.
+        // byte, which would be a separator on the disk: the file system never sees it.
         NameCase{"SlashAsSecondByte", "..\x81/escape.jpg", true, std::nullopt},
-        NameCase{"NotGb18030", "a\xff.jpg", true, std::nullopt}),
+        // No GB18030 text: saved under a name that shows its bytes.
+        NameCase{"NotGb18030", "a\xff.jpg", true, "a%FF.jpg"}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 // A folder that cannot take a file: a page job whose page names two images lists and counts
