@@ -18,7 +18,9 @@ void installSignalHandling();
 // Registers a temporary file's path for the interrupt handlers for as long as it lives; any
 // thread. Create it before the file is created and destroy it once the file is renamed or
 // removed. The table is fixed (no allocation in the handler): when it is full, or the path does
-// not fit a slot, the file goes unregistered and only a later sweep removes it after a kill.
+// not fit a slot, the file goes unregistered. Such a file, and one whose creation was still in
+// flight on another thread as the handler ran, outlives the process; the sweep of the next save
+// into the folder (stale_temporaries.h) removes it, since its process is gone by then.
 class RemovedOnInterrupt {
 public:
     explicit RemovedOnInterrupt(const std::string& path);
