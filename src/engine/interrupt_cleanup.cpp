@@ -11,8 +11,8 @@ namespace shibei::engine {
 namespace {
 
 // A slot's life: a writer takes a free slot (Claimed), copies its path in and arms it; it frees
-// the slot again after its rename. A handler takes an armed slot for good (Removing) before it
-// reads the path, so no writer can reuse the slot under it.
+// the slot again after its rename. The removal (a handler, or a shutdown) takes an armed slot for
+// good (Removing) before it reads the path, so no writer can reuse the slot under it.
 enum SlotState : int { Free, Claimed, Armed, Removing };
 
 struct Slot {
@@ -28,20 +28,11 @@ Slot slots[SlotCount];
 
 constexpr int Interrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
-void removeRegisteredTemporaries() {
-    for (Slot& slot : slots) {
-        int armed = Armed;
-        if (slot.state.compare_exchange_strong(armed, Removing)) {
-            ::unlink(slot.path);
-        }
-    }
-}
-
 // Runs on whichever thread the signal reaches, maybe inside a write of that very thread: only
 // async-signal-safe calls. The signal stays blocked while the handler runs, so the raise takes
 // effect, with the default action, as the handler returns.
 void onInterrupt(int signal) {
-    removeRegisteredTemporaries();
+    removeTemporariesBeingWritten();
     struct sigaction fallback = {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
@@ -55,6 +46,15 @@ bool startedIgnored(int signal) {
 }
 
 } // namespace
+
+void removeTemporariesBeingWritten() {
+    for (Slot& slot : slots) {
+        int armed = Armed;
+        if (slot.state.compare_exchange_strong(armed, Removing)) {
+            ::unlink(slot.path);
+        }
+    }
+}
 
 void installSignalHandling() {
     struct sigaction action = {};

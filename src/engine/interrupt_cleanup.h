@@ -15,6 +15,11 @@ namespace shibei::engine {
 // first thing in main(), before any thread starts.
 void installSignalHandling();
 
+// Removes every temporary file registered below, for a process that is about to end without its
+// writes finishing (the window's shutdown ends at once, jobs and all). Async-signal-safe, any
+// thread; the slots stay taken, so end the process right after.
+void removeTemporariesBeingWritten();
+
 // Registers a temporary file's path for the interrupt handlers for as long as it lives; any
 // thread. Create it before the file is created and destroy it once the file is renamed or
 // removed. The table is fixed (no allocation in the handler): when it is full, or the path does
