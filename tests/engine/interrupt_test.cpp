@@ -34,12 +34,12 @@ std::set<std::string> namesIn(const TempDir& folder) {
     return names;
 }
 
-// The writer caught mid-write: it has said so, and its temporary file stands in the folder.
+// The writer caught mid-write: stopped inside the write, its temporary file in the folder.
 class CaughtWriter {
 public:
     CaughtWriter(const TempDir& folder, std::vector<int> ignored = {})
         : m_child(SHIBEI_INTERRUPT_WRITER_PATH, {folder.str()}, {{}, std::move(ignored), false}) {
-        EXPECT_TRUE(m_child.waitForOutput("writing\n")) << m_child.err();
+        EXPECT_TRUE(m_child.waitForStop()) << m_child.err();
         const auto names = namesIn(folder);
         EXPECT_EQ(names.size(), 1u);
         if (!names.empty()) {
@@ -83,6 +83,8 @@ TEST_P(InterruptTest, EndsByTheSignalAndLeavesNoTemporary) {
     for (const int signal : c.sent) {
         writer.child().sendSignal(signal);
     }
+    // Signals wait while a process is stopped; the continued writer takes them inside its write.
+    writer.child().sendSignal(SIGCONT);
     const int status = writer.child().finish();
     EXPECT_EQ(describeStatus(status), "killed by signal " + std::to_string(c.endsBy));
     EXPECT_EQ(namesIn(folder), std::set<std::string>{});

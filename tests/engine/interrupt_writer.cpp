@@ -1,8 +1,10 @@
 // A test-only program that a signal catches in the middle of writeWholeFile. It sets up its
 // signals as both mains do, caps its file size below the body and writes the body into
 // FOLDER/image.jpg. The write that crosses the cap raises SIGXFSZ inside writeWholeFile, with the
-// temporary file open; the SIGXFSZ handler says "writing" on stdout and waits there, so whatever
-// the test sends next arrives mid-write, every time.
+// temporary file open, and the SIGXFSZ handler stops the process there. The test sees it stopped,
+// sends its signal and continues it, so the signal arrives mid-write every time. (A handler that
+// waited for the signal instead would never get it under ThreadSanitizer, which runs handlers
+// with every signal blocked; a stop cannot be blocked.)
 //
 // Usage: interrupt_writer FOLDER
 
@@ -18,14 +20,8 @@ namespace {
 
 constexpr rlim_t FileSizeCap = 64 * 1024;
 
-void waitForTheTest(int) {
-    static const char Said[] = "writing\n";
-    if (::write(STDOUT_FILENO, Said, sizeof Said - 1) < 0) {
-        ::_exit(3);
-    }
-    for (;;) {
-        ::pause();
-    }
+void stopForTheTest(int) {
+    ::raise(SIGSTOP);
 }
 
 } // namespace
@@ -36,7 +32,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     struct sigaction action = {};
-    action.sa_handler = waitForTheTest;
+    action.sa_handler = stopForTheTest;
     sigemptyset(&action.sa_mask);
     const rlimit cap = {FileSizeCap, FileSizeCap};
     if (::sigaction(SIGXFSZ, &action, nullptr) != 0 || ::setrlimit(RLIMIT_FSIZE, &cap) != 0) {

@@ -112,13 +112,20 @@ bool ChildProcess::readSome() {
     return true;
 }
 
-bool ChildProcess::waitForOutput(std::string_view text) {
-    while (m_out.find(text) == std::string::npos) {
-        if (!readSome()) {
-            return false;
-        }
+bool ChildProcess::waitForStop() {
+    if (m_reaped) {
+        return false;
     }
-    return true;
+    int status = 0;
+    if (::waitpid(m_pid, &status, WUNTRACED) != m_pid) {
+        return false;
+    }
+    if (WIFSTOPPED(status)) {
+        return true;
+    }
+    m_reaped = true;
+    m_status = status;
+    return false;
 }
 
 void ChildProcess::sendSignal(int signal) const {

@@ -1,10 +1,9 @@
 #pragma once
 
 // Runs a program as a child process: to its end, collecting its exit status, stdout and stderr,
-// or driven by the test while it runs (read what it prints, signal it, wait for its end).
+// or driven by the test while it runs (see it stop, signal it, wait for its end).
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <sys/types.h>
@@ -38,8 +37,8 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     pid_t pid() const { return m_pid; }
-    // Reads until stdout holds text; false when both outputs end first.
-    bool waitForOutput(std::string_view text);
+    // Waits until the child stops (SIGSTOP and the like); false when it ends first.
+    bool waitForStop();
     void sendSignal(int signal) const;
     // Reads both outputs to their end and waits for the child: its wait status.
     int finish();
