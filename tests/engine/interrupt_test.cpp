@@ -39,7 +39,7 @@ class CaughtWriter {
 public:
     CaughtWriter(const TempDir& folder, std::vector<int> ignored = {})
         : m_child(SHIBEI_INTERRUPT_WRITER_PATH, {folder.str()}, {{}, std::move(ignored), false}) {
-        EXPECT_TRUE(m_child.waitForStop()) << m_child.err();
+        EXPECT_TRUE(m_child.waitForStop());
         const auto names = namesIn(folder);
         EXPECT_EQ(names.size(), 1u);
         if (!names.empty()) {
