@@ -20,8 +20,8 @@ using testing::TempDir;
 
 TEST(CliTest, AGoneReaderCostsNoImage) {
     LoopbackServer server;
-    server.serve("/img/a.jpg", "JPEG-A");
-    server.serve("/img/b.jpg", "JPEG-B");
+    server.serve("/img/a.jpg", "\xff\xd8\xffA");
+    server.serve("/img/b.jpg", "\xff\xd8\xffB");
     server.start();
     TempDir folder;
 
@@ -31,8 +31,8 @@ TEST(CliTest, AGoneReaderCostsNoImage) {
     const int status = cli.finish();
 
     EXPECT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-    EXPECT_EQ(folder.contents(),
-              (std::map<std::string, std::string>{{"a.jpg", "JPEG-A"}, {"b.jpg", "JPEG-B"}}));
+    EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{{"a.jpg", "\xff\xd8\xffA"},
+                                                                     {"b.jpg", "\xff\xd8\xffB"}}));
 }
 
 } // namespace

@@ -5,9 +5,12 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/files.h"
 #include "engine/image_fetch.h"
+#include "engine/temporary_names.h"
 #include "loopback_server.h"
 #include "recording_view.h"
 #include "temp_dir.h"
@@ -126,6 +129,20 @@ TEST_F(SavingTest, SaveLinkCountsFilesWrittenAndSkipsWhatIsThere) {
         listed += server.url(link) + "\r\n";
     }
     EXPECT_EQ(view.imageList(), listed);
+}
+
+// A job that saves into a folder first removes what a killed process of the program left there.
+TEST_F(SavingTest, JobsSweepTheFolderTheySaveInto) {
+    const pid_t gone = ::fork();
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    folder.writeFile(temporaryName(gone, 0, 1), "HALF");
+    view.address = server.url("/img/a.jpg");
+    singleImageJob(view);
+    EXPECT_EQ(folder.contents(), (Files{{"a.jpg", JpegA}}));
 }
 
 TEST_F(SavingTest, SaveLinkReadsTheFolderForEveryLink) {
