@@ -20,8 +20,10 @@ using testing::TempDir;
 
 TEST(CliTest, AGoneReaderCostsNoImage) {
     LoopbackServer server;
-    server.serve("/img/a.jpg", "\xff\xd8\xffA");
-    server.serve("/img/b.jpg", "\xff\xd8\xffB");
+    server.serve("/img/a.jpg", "\xff\xd8\xff"
+                               "A");
+    server.serve("/img/b.jpg", "\xff\xd8\xff"
+                               "B");
     server.start();
     TempDir folder;
 
@@ -31,8 +33,10 @@ TEST(CliTest, AGoneReaderCostsNoImage) {
     const int status = cli.finish();
 
     EXPECT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-    EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{{"a.jpg", "\xff\xd8\xffA"},
-                                                                     {"b.jpg", "\xff\xd8\xffB"}}));
+    EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{{"a.jpg", "\xff\xd8\xff"
+                                                                               "A"},
+                                                                     {"b.jpg", "\xff\xd8\xff"
+                                                                               "B"}}));
 }
 
 } // namespace
