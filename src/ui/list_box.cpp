@@ -19,6 +19,8 @@ ListBox::ListBox(QWidget* parent) : QPlainTextEdit(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab walks the window's keyboard order; Enter stays here as a line break.
     setTabChangesFocus(true);
+    // Jobs add thousands of lines; an undo history of them would only grow with every job.
+    setUndoRedoEnabled(false);
 }
 
 void ListBox::appendExactly(const QString& text) {
