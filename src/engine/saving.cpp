@@ -28,8 +28,9 @@ Failure failureOf(WriteError error) {
 // Fetches link and writes it to path, but only when the answer is a whole image: anything else
 // leaves no file, so the next run tries the image again instead of skipping a broken file for
 // good.
-Outcome fetchInto(const text::Text& link, const text::Text& path, int tries) {
-    ImageAnswer answer = fetchImage(link, tries);
+Outcome fetchInto(const text::Text& link, const text::Text& path, int tries,
+                  const net::FetchExtras* extras) {
+    ImageAnswer answer = fetchImage(link, tries, extras);
     if (answer.outcome.kind != OutcomeKind::Saved) {
         return answer.outcome;
     }
@@ -44,7 +45,7 @@ Outcome fetchInto(const text::Text& link, const text::Text& path, int tries) {
 
 } // namespace
 
-Outcome saveListedLink(JobView& view, const text::Text& link) {
+Outcome saveListedLink(JobView& view, const text::Text& link, const net::FetchExtras* extras) {
     const auto name = fileNameOf(link);
     if (!name) {
         return Outcome::failed(Failure::NameRefused);
@@ -57,13 +58,14 @@ Outcome saveListedLink(JobView& view, const text::Text& link) {
     if (!name->empty() && name->front() == '.') {
         return Outcome::failed(Failure::HiddenName);
     }
-    return fetchInto(link, path, view.triesPerImage());
+    return fetchInto(link, path, view.triesPerImage(), extras);
 }
 
-void saveLink(JobView& view, const text::Text& link, SaveState& state) {
+void saveLink(JobView& view, const text::Text& link, SaveState& state,
+              const net::FetchExtras* extras) {
     const ListedLink listed{state.job, JobKind::Page, state.listed++, link};
     view.linkListed(listed);
-    const Outcome outcome = saveListedLink(view, link);
+    const Outcome outcome = saveListedLink(view, link, extras);
     state.counts.add(outcome);
     view.linkEnded(listed, outcome, state.counts);
 }

@@ -6,6 +6,7 @@
 
 #include "engine/job_view.h"
 #include "engine/outcome.h"
+#include "net/fetch.h"
 #include "text/text.h"
 
 namespace shibei::engine {
@@ -20,10 +21,13 @@ struct SaveState {
 // Lists link, then ends it in one outcome: already there when a file, folder or link of its name
 // is in the folder; otherwise fetched and, when the answer is an image, written. Reports the
 // outcome. The link must not be empty. Thread: a page job's worker thread.
-void saveLink(JobView& view, const text::Text& link, SaveState& state);
+// With extras, the image is fetched as the browser that showed its page would fetch it.
+void saveLink(JobView& view, const text::Text& link, SaveState& state,
+              const net::FetchExtras* extras = nullptr);
 
 // The outcome of one listed link: the part of saveLink after the listing. Reads the folder anew.
-Outcome saveListedLink(JobView& view, const text::Text& link);
+Outcome saveListedLink(JobView& view, const text::Text& link,
+                       const net::FetchExtras* extras = nullptr);
 
 // The job for an address that is itself an image. Thread: its own worker thread.
 void singleImageJob(JobView& view);
