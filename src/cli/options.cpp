@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/files.h"
 #include "text/gb18030.h"
@@ -16,9 +17,17 @@ bool isFolder(const std::string& nativePath) {
 
 } // namespace
 
+bool renderBuiltIn() {
+#ifdef SHIBEI_CLI_RENDER
+    return true;
+#else
+    return false;
+#endif
+}
+
 std::string usageText() {
     return "Usage: shibei-cli [--format .jpg|.gif|.png] [--dir FOLDER] [--no-harvest] [--quiet]\n"
-           "                  [--tries N] ADDRESS...\n"
+           "                  [--tries N] [--render] [--cookies FILE] ADDRESS...\n"
            "\n"
            "Downloads the images of each item page ADDRESS (or the one image that ADDRESS names)\n"
            "into FOLDER, as the download button of the window does. Files that exist are skipped.\n"
@@ -28,6 +37,10 @@ std::string usageText() {
            "  --no-harvest   only the images that the page's stylesheets name\n"
            "  --quiet        no progress and no summary on stderr (failures are still told)\n"
            "  --tries N      requests per image, retries included (default 3; 1: no retry)\n"
+           "  --render       show each page as a browser does (no window, no display needed)\n"
+           "                 and save every image it shows but page furniture; a page that\n"
+           "                 shows none is a failed address\n"
+           "  --cookies FILE send the cookies of FILE (Netscape format), also to the browser\n"
            "  --help         show this text\n"
            "  --version      show the version\n"
            "\n"
@@ -101,6 +114,19 @@ ParseResult parseOptions(const std::vector<std::string>& given) {
             options.harvest = false;
         } else if (argument == "--quiet" || argument == "-q") {
             options.quiet = true;
+        } else if (argument == "--render") {
+            if (!renderBuiltIn()) {
+                return UsageError{"--render: this build has no web engine"};
+            }
+            options.render = true;
+        } else if (argument == "--cookies") {
+            if (!hasValue) {
+                return UsageError{"--cookies needs a file"};
+            }
+            options.cookieFile = arguments[++i];
+            if (::access(options.cookieFile.c_str(), R_OK) != 0 || isFolder(options.cookieFile)) {
+                return UsageError{"cookie file cannot be read: " + options.cookieFile};
+            }
         } else if (argument == "--tries") {
             const std::string value = hasValue ? arguments[++i] : std::string();
             if (value.empty() || value.size() > 2 ||

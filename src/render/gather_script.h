@@ -1,0 +1,26 @@
+#pragma once
+
+// The script that reads a shown page's image addresses where they stand, in document order, and
+// the one that scrolls it. Both run in their own world, out of the page's scripts' reach.
+
+#include <QString>
+
+namespace shibei::render {
+
+// A JSON text: {"address": the top frame's address, "password": whether it holds a password
+// field, "found": [{"k": kind, "b": the frame's base address, "v": value, "w": width, "h":
+// height, "g": group}, ...]}. Kinds: "a" an address (an img's current source, its src, a data-*
+// attribute that holds an image address), "s" a srcset, "c" a CSS background-image value, "f" a
+// frame that the script cannot enter (its address). Same-origin frames are entered at their
+// place. Width and height: the element as shown, CSS pixels. Group: "main", "colour",
+// "description" or "other", by the nearest element whose id or class names one.
+QString gatherScript();
+
+// Scrolls the top frame and every frame it can enter down by one screen; gives true once all of
+// them stand at their bottom.
+QString scrollStepScript();
+
+// Back to the top, as a reader would find the page.
+QString scrollHomeScript();
+
+} // namespace shibei::render
