@@ -10,35 +10,18 @@ cli=$1
 site_server=$2
 sample=$3
 
-work=$(mktemp -d)
-server=
-cleanup() {
-    if [ -n "$server" ]; then
-        kill "$server" 2>/dev/null || true
-        wait "$server" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "render: $*" >&2
-    for log in "$work"/*.log; do
-        sed "s/^/render: $(basename "$log"): /" "$log" >&2
-    done
-    exit 1
-}
+script_name=render
+# shellcheck source=../support/script_helpers.sh
+source "$(dirname "$0")/../support/script_helpers.sh"
 
 # WebEngine wants a private runtime folder; the browser may reach 127.0.0.1 only.
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime" SHIBEI_RENDER_LOOPBACK_ONLY=1
 
 "$site_server" --second-origin --cookie-wall /item.html "$sample" >"$work/site.log" 2>&1 &
-server=$!
-for _ in $(seq 1 100); do
-    [ "$(grep -c '^http://' "$work/site.log")" = 2 ] && break
-    sleep 0.1
-done
-[ "$(grep -c '^http://' "$work/site.log")" = 2 ] || fail "the sample site did not start"
+pids+=($!)
+site_started() { [ "$(grep -c '^http://' "$work/site.log")" = 2 ]; }
+until_true 10 site_started || fail "the sample site did not start"
 origin=$(sed -n 1p "$work/site.log")
 second=$(sed -n 2p "$work/site.log")
 

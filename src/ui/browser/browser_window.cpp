@@ -148,6 +148,11 @@ BrowserWindow& openBrowserWindow(MainWindow& mainWindow, const QUrl& address) {
         browser = new BrowserWindow(mainWindow);
     }
     browser->open(address);
+    // Opened on no page in particular: the address is what the user gives next.
+    if (address.isEmpty()) {
+        browser->addressBar()->setFocus(Qt::OtherFocusReason);
+        browser->addressBar()->selectAll();
+    }
     browser->show();
     browser->raise();
     browser->activateWindow();
@@ -159,7 +164,11 @@ void attachBrowser(MainWindow& mainWindow) {
     QObject::connect(shortcut, &QShortcut::activated, &mainWindow,
                      [&mainWindow] { openBrowserWindow(mainWindow); });
     QObject::connect(&mainWindow, &MainWindow::pageJobFoundNoImage, &mainWindow, [&mainWindow] {
-        const QUrl page = QUrl::fromUserInput(mainWindow.addressBox()->text().trimmed());
+        const QString typed = mainWindow.addressBox()->text().trimmed();
+        if (typed.isEmpty()) {
+            return;
+        }
+        const QUrl page = QUrl::fromUserInput(typed);
         auto* offer = new QMessageBox(
             QMessageBox::Question, QString::fromUtf8("拾贝画匣"),
             QString::fromUtf8("这一页没有找到图片。如今的商品页常常只给登录的浏览器看图片。\n"
