@@ -2,9 +2,13 @@
 
 namespace shibei::render {
 
-QString gatherScript() {
+namespace {
+
+// Reads one document: the function gatherFound(doc) gives its findings in document order,
+// entering the frames of doc that it may enter.
+QString gatherCore() {
     return QStringLiteral(R"js(
-(function () {
+function gatherFound(document) {
     var Groups = [["colour", /sku|colou?r|swatch|J_Prop/i],
                   ["main", /gallery|thumb|booth|main-?(pic|img|image)|pic-?box/i],
                   ["description", /desc/i]];
@@ -58,9 +62,57 @@ QString gatherScript() {
         }
     }
     visit(document);
+    return found;
+}
+)js");
+}
+
+} // namespace
+
+QString gatherScript() {
+    return QStringLiteral("(function () {\n") + gatherCore() + QStringLiteral(R"js(
     return JSON.stringify({address: location.href,
                            password: !!document.querySelector("input[type=password]"),
-                           found: found});
+                           found: gatherFound(document),
+                           frames: window.__shibeiFrames || []});
+})()
+)js");
+}
+
+QString frameAgentScript() {
+    return QStringLiteral("(function () {\n") + gatherCore() + QStringLiteral(R"js(
+    if (window === window.top) {
+        window.__shibeiFrames = [];
+        window.addEventListener("message", function (event) {
+            if (event.data && event.data.shibeiFound && window.__shibeiFrames.length < 1000) {
+                window.__shibeiFrames.push({href: event.data.href, found: event.data.shibeiFound});
+            }
+        });
+        return;
+    }
+    // A frame that the top frame can enter is read from there, at its place.
+    try { if (window.top.document) return; } catch (e) {}
+    window.addEventListener("message", function (event) {
+        if (event.source !== window.top || !event.data || !event.data.shibeiGather) return;
+        window.top.postMessage({shibeiFound: gatherFound(document), href: location.href}, "*");
+    });
+})()
+)js");
+}
+
+QString askFramesScript() {
+    return QStringLiteral(R"js(
+(function () {
+    window.__shibeiFrames = [];
+    var asked = 0;
+    function ask(win) {
+        for (var i = 0; i < win.frames.length; ++i) {
+            try { win.frames[i].postMessage({shibeiGather: 1}, "*"); ++asked; ask(win.frames[i]); }
+            catch (e) {}
+        }
+    }
+    ask(window);
+    return asked;
 })()
 )js");
 }

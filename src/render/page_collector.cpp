@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 #include <memory>
 
@@ -21,6 +22,13 @@ constexpr quint32 CollectorWorld = QWebEngineScript::ApplicationWorld;
 PageCollector::PageCollector(QWebEnginePage& page, ImageRequests& requests, QObject* parent)
     : QObject(parent), m_page(&page), m_requests(requests) {
     m_poll.setInterval(50);
+    QWebEngineScript agent;
+    agent.setName(QStringLiteral("shibei-frame-agent"));
+    agent.setInjectionPoint(QWebEngineScript::DocumentReady);
+    agent.setRunsOnSubFrames(true);
+    agent.setWorldId(CollectorWorld);
+    agent.setSourceCode(frameAgentScript());
+    page.scripts().insert(agent);
 }
 
 void PageCollector::collect(const QString& requested, std::function<void(const Collected&)> done,
@@ -53,11 +61,21 @@ void PageCollector::scrollStep(int step) {
     m_page->runJavaScript(
         scrollStepScript(), CollectorWorld, [this, step](const QVariant& atBottom) {
             if (atBottom.toBool() || step + 1 >= m_times.maxSteps) {
-                waitQuiet([this] { gather(); });
+                waitQuiet([this] { askFrames(); });
                 return;
             }
             QTimer::singleShot(m_times.stepMs, this, [this, step] { scrollStep(step + 1); });
         });
+}
+
+void PageCollector::askFrames() {
+    if (!m_page) {
+        return;
+    }
+    m_page->runJavaScript(askFramesScript(), CollectorWorld, [this](const QVariant& asked) {
+        QTimer::singleShot(asked.toInt() > 0 ? m_times.frameAnswerMs : 0, this,
+                           [this] { gather(); });
+    });
 }
 
 void PageCollector::gather() {
@@ -69,7 +87,7 @@ void PageCollector::gather() {
         Collected collected;
         collected.address =
             findings.address.isEmpty() ? m_page->url().toString() : findings.address;
-        collected.links = imagesOf(findings.found, m_requests.images());
+        collected.links = imagesOf(findings.found, findings.frames, m_requests.images());
         collected.loginPage = looksLikeLogin(findings, m_requested);
         m_page->runJavaScript(scrollHomeScript(), CollectorWorld);
         if (m_done) {

@@ -2,8 +2,8 @@
 
 // Collects the images of a page that a view shows: waits until the page has gone quiet, scrolls
 // through it (and the frames it can enter) a screen at a time so that lazy images load, waits
-// until quiet again, then reads the addresses where they stand and joins the image requests of
-// the frames that scripts cannot reach.
+// until quiet again, then reads the addresses where they stand, in the top frame and, through a
+// user script, in the frames of other origins, and joins the image requests of every frame.
 //
 // The page needs a viewport: a page that no view shows is 0 x 0 and hidden in Qt 6.4, and its
 // lazy images never load. The window's browser passes its own page; the command line's comes
@@ -36,6 +36,7 @@ struct CollectTimes {
     int quietCapMs = 10000; // a page that never goes quiet is collected anyway
     int stepMs = 40;        // between two screens: a frame or two for observers to fire
     int maxSteps = 500;
+    int frameAnswerMs = 150; // for the frames of other origins to send their findings
 };
 
 class PageCollector : public QObject {
@@ -52,6 +53,7 @@ public:
 private:
     void waitQuiet(std::function<void()> then);
     void scrollStep(int step);
+    void askFrames();
     void gather();
 
     QPointer<QWebEnginePage> m_page;

@@ -80,6 +80,24 @@ private:
     std::unordered_map<text::Text, std::size_t> m_places;
 };
 
+std::vector<Found> foundIn(const QJsonArray& items) {
+    std::vector<Found> found;
+    for (const QJsonValue& value : items) {
+        const QJsonObject item = value.toObject();
+        Found one;
+        one.kind =
+            named(item.value(QLatin1String("k")).toString(), KindNames, Found::Kind::Address);
+        one.frameAddress = item.value(QLatin1String("b")).toString();
+        one.value = item.value(QLatin1String("v")).toString();
+        one.width = item.value(QLatin1String("w")).toInt();
+        one.height = item.value(QLatin1String("h")).toInt();
+        one.group =
+            named(item.value(QLatin1String("g")).toString(), GroupNames, engine::ImageGroup::Other);
+        found.push_back(std::move(one));
+    }
+    return found;
+}
+
 } // namespace
 
 PageFindings parseFindings(const QString& json) {
@@ -87,66 +105,104 @@ PageFindings parseFindings(const QString& json) {
     const QJsonObject page = QJsonDocument::fromJson(json.toUtf8()).object();
     findings.address = page.value(QLatin1String("address")).toString();
     findings.passwordField = page.value(QLatin1String("password")).toBool();
-    for (const QJsonValue& value : page.value(QLatin1String("found")).toArray()) {
-        const QJsonObject item = value.toObject();
-        Found found;
-        found.kind =
-            named(item.value(QLatin1String("k")).toString(), KindNames, Found::Kind::Address);
-        found.frameAddress = item.value(QLatin1String("b")).toString();
-        found.value = item.value(QLatin1String("v")).toString();
-        found.width = item.value(QLatin1String("w")).toInt();
-        found.height = item.value(QLatin1String("h")).toInt();
-        found.group =
-            named(item.value(QLatin1String("g")).toString(), GroupNames, engine::ImageGroup::Other);
-        findings.found.push_back(std::move(found));
+    findings.found = foundIn(page.value(QLatin1String("found")).toArray());
+    for (const QJsonValue& value : page.value(QLatin1String("frames")).toArray()) {
+        const QJsonObject frame = value.toObject();
+        findings.frames.push_back({frame.value(QLatin1String("href")).toString(),
+                                   foundIn(frame.value(QLatin1String("found")).toArray())});
     }
     return findings;
 }
 
-std::vector<engine::RenderedLink> imagesOf(const std::vector<Found>& found,
-                                           const std::vector<ImageRequest>& requests) {
-    ImageList list;
-    std::vector<bool> placed(requests.size(), false);
-    for (const Found& item : found) {
-        switch (item.kind) {
-        case Found::Kind::Address:
-            list.add(resolveAddress(item.frameAddress, item.value), item);
-            break;
-        case Found::Kind::Srcset:
-            for (const QString& address : srcsetAddresses(item.value)) {
-                list.add(resolveAddress(item.frameAddress, address), item);
+namespace {
+
+// Walks the findings in page order into the list; a frame marker brings in what its frame sent
+// back and the frame's requests. Each frame's findings and each request are placed once.
+class Placement {
+public:
+    Placement(const std::vector<FrameFindings>& frames, const std::vector<ImageRequest>& requests)
+        : m_frames(frames), m_requests(requests), m_framePlaced(frames.size(), false),
+          m_requestPlaced(requests.size(), false) {}
+
+    void place(const std::vector<Found>& found, const engine::ImageGroup* frameGroup) {
+        for (const Found& given : found) {
+            Found item = given;
+            if (frameGroup != nullptr && item.group == engine::ImageGroup::Other) {
+                item.group = *frameGroup;
             }
-            break;
-        case Found::Kind::Css:
-            for (const QString& address : cssUrls(item.value)) {
-                list.add(resolveAddress(item.frameAddress, address), item);
-            }
-            break;
-        case Found::Kind::Frame: {
-            // Its size is the frame's, not its images': they stand unsized.
-            Found inFrame = item;
-            inFrame.width = 0;
-            inFrame.height = 0;
-            const QString frameOrigin =
-                originOf(QUrl(resolveAddress(item.frameAddress, item.value)));
-            for (std::size_t i = 0; i < requests.size(); ++i) {
-                if (!placed[i] && originOf(requests[i].initiator) == frameOrigin) {
-                    placed[i] = true;
-                    list.add(resolveAddress({}, requests[i].address.toString(QUrl::FullyEncoded)),
-                             inFrame);
+            switch (item.kind) {
+            case Found::Kind::Address:
+                m_list.add(resolveAddress(item.frameAddress, item.value), item);
+                break;
+            case Found::Kind::Srcset:
+                for (const QString& address : srcsetAddresses(item.value)) {
+                    m_list.add(resolveAddress(item.frameAddress, address), item);
                 }
+                break;
+            case Found::Kind::Css:
+                for (const QString& address : cssUrls(item.value)) {
+                    m_list.add(resolveAddress(item.frameAddress, address), item);
+                }
+                break;
+            case Found::Kind::Frame:
+                placeFrame(item);
+                break;
             }
-            break;
-        }
         }
     }
-    const Found unnamed;
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-        if (!placed[i]) {
-            list.add(resolveAddress({}, requests[i].address.toString(QUrl::FullyEncoded)), unnamed);
+
+    // Requests that nothing on the page named: at the end, unsized.
+    std::vector<engine::RenderedLink> finish() {
+        const Found unnamed;
+        for (std::size_t i = 0; i < m_requests.size(); ++i) {
+            if (!m_requestPlaced[i]) {
+                m_list.add(requestAddress(i), unnamed);
+            }
+        }
+        return m_list.take();
+    }
+
+private:
+    QString requestAddress(std::size_t i) const {
+        return resolveAddress({}, m_requests[i].address.toString(QUrl::FullyEncoded));
+    }
+
+    void placeFrame(const Found& marker) {
+        const QString origin = originOf(QUrl(resolveAddress(marker.frameAddress, marker.value)));
+        for (std::size_t i = 0; i < m_frames.size(); ++i) {
+            if (!m_framePlaced[i] && originOf(QUrl(m_frames[i].address)) == origin) {
+                m_framePlaced[i] = true;
+                place(m_frames[i].found, &marker.group);
+                break;
+            }
+        }
+        // Its requests, for what the frame's own reading missed; its size is not theirs.
+        Found inFrame = marker;
+        inFrame.width = 0;
+        inFrame.height = 0;
+        for (std::size_t i = 0; i < m_requests.size(); ++i) {
+            if (!m_requestPlaced[i] && originOf(m_requests[i].initiator) == origin) {
+                m_requestPlaced[i] = true;
+                m_list.add(requestAddress(i), inFrame);
+            }
         }
     }
-    return list.take();
+
+    const std::vector<FrameFindings>& m_frames;
+    const std::vector<ImageRequest>& m_requests;
+    std::vector<bool> m_framePlaced;
+    std::vector<bool> m_requestPlaced;
+    ImageList m_list;
+};
+
+} // namespace
+
+std::vector<engine::RenderedLink> imagesOf(const std::vector<Found>& found,
+                                           const std::vector<FrameFindings>& frames,
+                                           const std::vector<ImageRequest>& requests) {
+    Placement placement(frames, requests);
+    placement.place(found, nullptr);
+    return placement.finish();
 }
 
 bool looksLikeLogin(const PageFindings& findings, const QString& requested) {

@@ -23,18 +23,27 @@ struct Found {
     engine::ImageGroup group = engine::ImageGroup::Other;
 };
 
+// What a frame of another origin sent back: its own findings, read inside it.
+struct FrameFindings {
+    QString address;
+    std::vector<Found> found;
+};
+
 struct PageFindings {
     QString address; // of the top frame, after redirects
     bool passwordField = false;
     std::vector<Found> found;
+    std::vector<FrameFindings> frames;
 };
 
 // Reads the gather script's JSON; an unreadable text gives no findings.
 PageFindings parseFindings(const QString& json);
 
-// The page's images in page order. The requests of a frame that the script could not enter
-// stand at the frame's place; requests that nothing on the page names follow at the end.
+// The page's images in page order. What a frame of another origin sent back, and then its image
+// requests, stand at the frame's place, in the frame's group where they name none of their own;
+// requests that nothing on the page names follow at the end.
 std::vector<engine::RenderedLink> imagesOf(const std::vector<Found>& found,
+                                           const std::vector<FrameFindings>& frames,
                                            const std::vector<ImageRequest>& requests);
 
 // Shown below this on both sides under an address that named no variant: page furniture.

@@ -21,8 +21,8 @@ std::vector<std::string> addresses(const std::vector<engine::RenderedLink>& link
 }
 
 // One page's findings as the gather script gives them: thumbnails and their big view, a logo, a
-// colour swatch, a cross-origin description frame whose images only the requests show, and an
-// image that only a request shows.
+// colour swatch, a cross-origin description frame that sent its own findings and whose other
+// images only the requests show, and an image that only a request shows.
 TEST(PageFindingsTest, BecomeFullSizeImagesInPageOrderOnceEach) {
     using K = Found::Kind;
     const std::vector<Found> found = {
@@ -48,7 +48,15 @@ TEST(PageFindingsTest, BecomeFullSizeImagesInPageOrderOnceEach) {
         {QUrl(QStringLiteral("http://cdn.test/d1.jpg")), desc},
     };
 
-    const auto links = imagesOf(found, requests);
+    // What the description frame read inside itself: a spacer and an image it names only in an
+    // attribute; the rest only its requests show.
+    const std::vector<FrameFindings> frames = {
+        {QStringLiteral("http://desc.test/desc.html"),
+         {at(K::Address, "spacer.gif", 1, 1, ImageGroup::Other, "http://desc.test/desc.html"),
+          at(K::Address, "//cdn.test/d3.jpg_Q75.jpg", 0, 0, ImageGroup::Other,
+             "http://desc.test/desc.html")}}};
+
+    const auto links = imagesOf(found, frames, requests);
 
     EXPECT_EQ(addresses(links), (std::vector<std::string>{
                                     "http://cdn.test/logo.png furniture",
@@ -56,17 +64,20 @@ TEST(PageFindingsTest, BecomeFullSizeImagesInPageOrderOnceEach) {
                                     "http://cdn.test/m2.jpg",
                                     "http://cdn.test/red.jpg",
                                     "http://cdn.test/icon.png furniture",
+                                    "http://desc.test/spacer.gif furniture",
+                                    "http://cdn.test/d3.jpg",
                                     "http://cdn.test/d1.jpg",
                                     "http://cdn.test/d2.jpg",
                                     "http://shop.test/big/banner.jpg furniture",
                                     "http://cdn.test/preloaded.jpg",
                                 }));
-    ASSERT_EQ(links.size(), 9u);
+    ASSERT_EQ(links.size(), 11u);
     EXPECT_EQ(links[1].group, ImageGroup::Main);
     EXPECT_EQ(links[1].width, 400);
     EXPECT_EQ(links[3].group, ImageGroup::Colour);
-    EXPECT_EQ(links[5].group, ImageGroup::Description);
-    EXPECT_EQ(links[8].group, ImageGroup::Other);
+    EXPECT_EQ(links[6].group, ImageGroup::Description);
+    EXPECT_EQ(links[7].group, ImageGroup::Description);
+    EXPECT_EQ(links[10].group, ImageGroup::Other);
 }
 
 // Shown small in one place and large in another: not furniture, wherever it came first.
@@ -76,7 +87,7 @@ TEST(PageFindingsTest, FurnitureOnlyWhereEveryShowingIsSmall) {
                                  at(K::Address, "/a.jpg", 0, 0, ImageGroup::Other),
                                  at(K::Address, "/a.jpg", 300, 40, ImageGroup::Other),
                                  at(K::Address, "/b.jpg", 0, 0, ImageGroup::Other)},
-                                {});
+                                {}, {});
     EXPECT_EQ(addresses(links),
               (std::vector<std::string>{"http://shop.test/a.jpg", "http://shop.test/b.jpg"}));
 }
@@ -95,7 +106,8 @@ TEST(PageFindingsTest, ReadsTheGatherScriptsJson) {
     const PageFindings findings = parseFindings(QStringLiteral(
         R"({"address":"http://s/i.html","password":true,"found":[)"
         R"({"k":"s","b":"http://s/","v":"a.jpg 2x","w":60,"h":50,"g":"colour"},)"
-        R"({"k":"f","b":"http://s/","v":"http://d/","w":0,"h":0,"g":"description"}]})"));
+        R"({"k":"f","b":"http://s/","v":"http://d/","w":0,"h":0,"g":"description"}],)"
+        R"("frames":[{"href":"http://d/x.html","found":[{"k":"a","b":"http://d/","v":"y.png"}]}]})"));
     EXPECT_EQ(findings.address, QStringLiteral("http://s/i.html"));
     EXPECT_TRUE(findings.passwordField);
     ASSERT_EQ(findings.found.size(), 2u);
@@ -104,6 +116,10 @@ TEST(PageFindingsTest, ReadsTheGatherScriptsJson) {
     EXPECT_EQ(findings.found[0].group, ImageGroup::Colour);
     EXPECT_EQ(findings.found[1].kind, Found::Kind::Frame);
     EXPECT_EQ(findings.found[1].group, ImageGroup::Description);
+    ASSERT_EQ(findings.frames.size(), 1u);
+    EXPECT_EQ(findings.frames[0].address, QStringLiteral("http://d/x.html"));
+    ASSERT_EQ(findings.frames[0].found.size(), 1u);
+    EXPECT_EQ(findings.frames[0].found[0].value, QStringLiteral("y.png"));
     EXPECT_TRUE(parseFindings(QStringLiteral("not json")).found.empty());
 }
 

@@ -139,9 +139,11 @@ void BrowserTest::logsInCollectsAndSaves() {
     QCOMPARE(checkedNames(*tree.topLevelItem(0)),
              QStringList({"main_1.jpg", "main_2.jpg", "main_3.jpg", "main_4.jpg"}));
     QCOMPARE(tree.topLevelItem(1)->text(0), QString::fromUtf8("颜色分类（2/2）"));
-    QCOMPARE(tree.topLevelItem(2)->text(0), QString::fromUtf8("宝贝描述（3/3）"));
+    // The description stands in a frame of another origin; its spacer is furniture there.
+    QCOMPARE(tree.topLevelItem(2)->text(0), QString::fromUtf8("宝贝描述（3/4）"));
     QCOMPARE(checkedNames(*tree.topLevelItem(2)),
-             QStringList({"desc_1.jpg", "desc_2.jpg", "desc_3.jpg"}));
+             QStringList({QString::fromUtf8("spacer.gif（页面装饰） -"), "desc_1.jpg", "desc_2.jpg",
+                          "desc_3.jpg"}));
     QCOMPARE(tree.topLevelItem(3)->text(0), QString::fromUtf8("其他（2/4）"));
     QCOMPARE(checkedNames(*tree.topLevelItem(3)),
              QStringList({QString::fromUtf8("logo.png（页面装饰） -"),
@@ -150,7 +152,8 @@ void BrowserTest::logsInCollectsAndSaves() {
     QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("tickNone")), Qt::LeftButton);
     QCOMPARE(tree.topLevelItem(0)->text(0), QString::fromUtf8("主图（0/4）"));
     QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("tickAll")), Qt::LeftButton);
-    QCOMPARE(picker->chosen().size(), std::size_t{13});
+    QCOMPARE(picker->chosen().size(), std::size_t{14});
+    tree.topLevelItem(2)->child(0)->setCheckState(0, Qt::Unchecked);
     tree.topLevelItem(3)->child(0)->setCheckState(0, Qt::Unchecked);
     tree.topLevelItem(3)->child(1)->setCheckState(0, Qt::Unchecked);
     QCOMPARE(tree.topLevelItem(3)->text(0), QString::fromUtf8("其他（2/4）"));
