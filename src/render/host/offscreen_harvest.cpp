@@ -90,7 +90,22 @@ void prepareOffscreenEnvironment() {
     }
 }
 
+namespace {
+
+QtMessageHandler passedOn = nullptr;
+
+// The engine's notes on stderr ("Sandboxing disabled by user.", a missing graphics backend) are
+// nothing a user of the command line can act on, and would mix with its failed lines.
+void onlyCritical(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if ((type == QtCriticalMsg || type == QtFatalMsg) && passedOn != nullptr) {
+        passedOn(type, context, message);
+    }
+}
+
+} // namespace
+
 std::vector<RenderedPage> renderOffscreen(const OffscreenRequest& request) {
+    passedOn = qInstallMessageHandler(onlyCritical);
     static int argc = 1;
     static char name[] = "shibei-cli";
     static char* argv[] = {name, nullptr};
@@ -111,6 +126,7 @@ std::vector<RenderedPage> renderOffscreen(const OffscreenRequest& request) {
             pages.push_back(renderOne(profile, cookies, address, request.loopbackOnly));
         }
     }
+    qInstallMessageHandler(passedOn);
     return pages;
 }
 
