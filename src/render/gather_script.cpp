@@ -4,6 +4,27 @@ namespace shibei::render {
 
 namespace {
 
+// tellFrames(win, message): posts message to every frame below win that its scripts cannot
+// enter; gives how many.
+QString tellFramesCore() {
+    return QStringLiteral(R"js(
+function tellFrames(win, message) {
+    var told = 0;
+    for (var i = 0; i < win.frames.length; ++i) {
+        var frame = win.frames[i];
+        var enterable = false;
+        try { enterable = !!frame.document; } catch (e) {}
+        if (!enterable) {
+            frame.postMessage(message, "*");
+            ++told;
+        }
+        told += tellFrames(frame, message);
+    }
+    return told;
+}
+)js");
+}
+
 // Reads one document: the function gatherFound(doc) gives its findings in document order,
 // entering the frames of doc that it may enter.
 QString gatherCore() {
@@ -84,8 +105,12 @@ QString frameAgentScript() {
     if (window === window.top) {
         window.__shibeiFrames = [];
         window.addEventListener("message", function (event) {
-            if (event.data && event.data.shibeiFound && window.__shibeiFrames.length < 1000) {
+            if (!event.data) return;
+            if (event.data.shibeiFound && window.__shibeiFrames.length < 1000) {
                 window.__shibeiFrames.push({href: event.data.href, found: event.data.shibeiFound});
+            }
+            if (event.data.shibeiScrolled === false) {
+                window.__shibeiBehind = (window.__shibeiBehind || 0) + 1;
             }
         });
         return;
@@ -93,33 +118,35 @@ QString frameAgentScript() {
     // A frame that the top frame can enter is read from there, at its place.
     try { if (window.top.document) return; } catch (e) {}
     window.addEventListener("message", function (event) {
-        if (event.source !== window.top || !event.data || !event.data.shibeiGather) return;
-        window.top.postMessage({shibeiFound: gatherFound(document), href: location.href}, "*");
+        if (event.source !== window.top || !event.data) return;
+        if (event.data.shibeiGather) {
+            window.top.postMessage({shibeiFound: gatherFound(document), href: location.href}, "*");
+        } else if (event.data.shibeiScroll) {
+            // A frame with a scroll of its own: a screen further, and whether it is done.
+            var root = document.scrollingElement || document.documentElement;
+            var before = window.scrollY;
+            window.scrollBy(0, window.innerHeight);
+            var done = window.scrollY === before ||
+                       window.scrollY + window.innerHeight >= root.scrollHeight - 1;
+            window.top.postMessage({shibeiScrolled: done}, "*");
+        } else if (event.data.shibeiHome) {
+            window.scrollTo(0, 0);
+        }
     });
 })()
 )js");
 }
 
 QString askFramesScript() {
-    return QStringLiteral(R"js(
-(function () {
+    return QStringLiteral("(function () {\n") + tellFramesCore() + QStringLiteral(R"js(
     window.__shibeiFrames = [];
-    var asked = 0;
-    function ask(win) {
-        for (var i = 0; i < win.frames.length; ++i) {
-            try { win.frames[i].postMessage({shibeiGather: 1}, "*"); ++asked; ask(win.frames[i]); }
-            catch (e) {}
-        }
-    }
-    ask(window);
-    return asked;
+    return tellFrames(window, {shibeiGather: 1});
 })()
 )js");
 }
 
 QString scrollStepScript() {
-    return QStringLiteral(R"js(
-(function () {
+    return QStringLiteral("(function () {\n") + tellFramesCore() + QStringLiteral(R"js(
     var atBottom = true;
     function step(win) {
         var root = win.document.scrollingElement || win.document.documentElement;
@@ -131,13 +158,27 @@ QString scrollStepScript() {
         }
     }
     step(window);
-    return atBottom;
+    // The frames of other origins scroll themselves when told and answer by the next step; the
+    // first step waits for their first answers.
+    var behind = window.__shibeiBehind || 0;
+    var first = !window.__shibeiStepped;
+    window.__shibeiStepped = true;
+    window.__shibeiBehind = 0;
+    var told = tellFrames(window, {shibeiScroll: 1});
+    return atBottom && behind === 0 && !(first && told > 0);
 })()
 )js");
 }
 
 QString scrollHomeScript() {
-    return QStringLiteral("window.scrollTo(0, 0); true");
+    return QStringLiteral("(function () {\n") + tellFramesCore() + QStringLiteral(R"js(
+    window.__shibeiStepped = false;
+    window.__shibeiBehind = 0;
+    tellFrames(window, {shibeiHome: 1});
+    window.scrollTo(0, 0);
+    return true;
+})()
+)js");
 }
 
 } // namespace shibei::render

@@ -24,15 +24,17 @@ QString gatherScript();
 // run in every frame and their messages reach the top frame's listener of the same world.
 QString frameAgentScript();
 
-// Asks every frame, at any depth, for its findings; gives how many were asked. The answers
-// arrive within a few milliseconds, before gatherScript is run.
+// Asks every frame of another origin, at any depth, for its findings; gives how many were asked.
+// The answers arrive within a few milliseconds, before gatherScript is run.
 QString askFramesScript();
 
-// Scrolls the top frame and every frame it can enter down by one screen; gives true once all of
-// them stand at their bottom.
+// Scrolls the top frame and every frame it can enter down by one screen, and tells the frames of
+// other origins to do the same; gives true once all of them stand at their bottom (or scroll no
+// further), as far as the frames' answers to the step before say.
 QString scrollStepScript();
 
-// Back to the top, as a reader would find the page.
+// Back to the top, frames included, as a reader would find the page; the next collection's steps
+// begin afresh.
 QString scrollHomeScript();
 
 } // namespace shibei::render
