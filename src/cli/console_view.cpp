@@ -99,6 +99,12 @@ void ConsoleView::pageTextFailed(engine::JobId, engine::PageText which, const te
 
 void ConsoleView::jobFinished(engine::JobId, engine::JobKind, const engine::JobCounts&) {}
 
+void ConsoleView::addressFailed(const text::Text& address, const std::string& reason) {
+    std::lock_guard lock(m_mutex);
+    m_addressUnanswered = true;
+    printLine(stderr, "failed: " + printable(address) + ": " + reason);
+}
+
 engine::JobCounts ConsoleView::totals() const {
     std::lock_guard lock(m_mutex);
     return m_totals;

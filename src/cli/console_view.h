@@ -40,6 +40,9 @@ public:
     void jobFinished(engine::JobId job, engine::JobKind kind,
                      const engine::JobCounts& counts) override;
 
+    // An address given on the command line that brought nothing to save: its failed line.
+    void addressFailed(const text::Text& address, const std::string& reason);
+
     // The tally of every job so far.
     engine::JobCounts totals() const;
     // True when an address given on the command line brought no answer at all.

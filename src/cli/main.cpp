@@ -10,18 +10,48 @@
 #include "cli/options.h"
 #include "engine/dispatch.h"
 #include "engine/interrupt_cleanup.h"
+#include "net/cookies.h"
+#ifdef SHIBEI_CLI_RENDER
+#include "cli/render_pages.h"
+#endif
 
 namespace {
 
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
+// A cookie file is a few lines per site; a larger one is cut here.
+constexpr std::size_t MaxCookieFileBytes = std::size_t{16} * 1024 * 1024;
+
+std::vector<shibei::net::Cookie> readCookieFile(const std::string& path) {
+    std::string text;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        char block[65536];
+        for (std::size_t got; text.size() < MaxCookieFileBytes &&
+                              (got = std::fread(block, 1, sizeof block, file)) > 0;) {
+            text.append(block, got);
+        }
+        std::fclose(file);
+    }
+    return shibei::net::parseCookieFile(text);
+}
 
 int run(const shibei::cli::Options& options) {
     shibei::cli::ConsoleView view(options.folder, options.format, options.harvest, options.quiet,
                                   options.tries, options.transfers);
-    for (const auto& address : options.addresses) {
-        view.setAddress(address);
-        shibei::engine::runJob(shibei::engine::classifyAddress(address), view);
+    std::vector<shibei::net::Cookie> cookies;
+    if (!options.cookieFile.empty()) {
+        cookies = readCookieFile(options.cookieFile);
+        shibei::net::addCookies(cookies);
+    }
+    if (options.render) {
+#ifdef SHIBEI_CLI_RENDER
+        shibei::cli::renderPages(options.addresses, cookies, view);
+#endif
+    } else {
+        for (const auto& address : options.addresses) {
+            view.setAddress(address);
+            shibei::engine::runJob(shibei::engine::classifyAddress(address), view);
+        }
     }
     view.finishProgress();
     const shibei::engine::JobCounts totals = view.totals();

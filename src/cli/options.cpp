@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iostream>
@@ -60,9 +61,18 @@ std::string readAddressList(const std::string& file, std::vector<text::Text>& ad
 
 } // namespace
 
+bool renderBuiltIn() {
+#ifdef SHIBEI_CLI_RENDER
+    return true;
+#else
+    return false;
+#endif
+}
+
 std::string usageText() {
     return "Usage: shibei-cli [--format .jpg|.gif|.png] [--dir FOLDER] [--no-harvest] [--quiet]\n"
-           "                  [--tries N] [--jobs N] [-i FILE] ADDRESS...\n"
+           "                  [--tries N] [--jobs N] [-i FILE] [--render] [--cookies FILE]\n"
+           "                  ADDRESS...\n"
            "\n"
            "Downloads the images of each item page ADDRESS (or the one image that ADDRESS names)\n"
            "into FOLDER, as the download button of the window does. Files that exist are skipped.\n"
@@ -77,6 +87,10 @@ std::string usageText() {
            "  -i, --input-file FILE\n"
            "                 also the addresses of FILE, one a line (- reads standard input;\n"
            "                 blank lines and lines that begin with # are skipped)\n"
+           "  --render       show each page as a browser does (no window, no display needed)\n"
+           "                 and save every image it shows but page furniture; a page that\n"
+           "                 shows none is a failed address\n"
+           "  --cookies FILE send the cookies of FILE (Netscape format), also to the browser\n"
            "  --help         show this text\n"
            "  --version      show the version\n"
            "\n"
@@ -171,6 +185,19 @@ ParseResult parseOptions(const std::vector<std::string>& given) {
             options.harvest = false;
         } else if (argument == "--quiet" || argument == "-q") {
             options.quiet = true;
+        } else if (argument == "--render") {
+            if (!renderBuiltIn()) {
+                return UsageError{"--render: this build has no web engine"};
+            }
+            options.render = true;
+        } else if (argument == "--cookies") {
+            if (!hasValue) {
+                return UsageError{"--cookies needs a file"};
+            }
+            options.cookieFile = arguments[++i];
+            if (::access(options.cookieFile.c_str(), R_OK) != 0 || isFolder(options.cookieFile)) {
+                return UsageError{"cookie file cannot be read: " + options.cookieFile};
+            }
         } else if (argument == "--tries") {
             const auto tries = numberIn(hasValue ? arguments[++i] : std::string(), MaxTries);
             if (!tries) {

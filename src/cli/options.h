@@ -17,6 +17,8 @@ struct Options {
     bool quiet = false;
     int tries = 3;                     // requests per image, retries included
     int transfers = 1;                 // images of a page fetched at once
+    bool render = false;               // show each page in an offscreen browser and save its images
+    std::string cookieFile;            // a cookie file in the Netscape format; empty: none
     std::vector<text::Text> addresses; // GB18030, in the order given
 };
 
@@ -30,6 +32,9 @@ struct UsageError {
 };
 
 using ParseResult = std::variant<Options, ShowHelp, ShowVersion, UsageError>;
+
+// Whether this build has --render.
+bool renderBuiltIn();
 
 // Checks everything that can be checked before a job runs, the folder's existence included.
 ParseResult parseOptions(const std::vector<std::string>& arguments);

@@ -98,11 +98,12 @@ Outcome fetchFailure(const net::FetchResult& result) {
     return Outcome::failed(Failure::ConnectionFailed);
 }
 
-ImageAnswer fetchImage(const text::Text& address, int tries) {
+ImageAnswer fetchImage(const text::Text& address, int tries, const net::FetchExtras* extras) {
     const RetryWaits waits = retryWaits();
     ImageAnswer answer;
     for (int attempt = 1;; ++attempt) {
-        net::FetchResult result = net::fetch(address);
+        net::FetchResult result =
+            extras != nullptr ? net::fetch(address, *extras) : net::fetch(address);
         answer.outcome = judge(result);
         answer.outcome.tries = attempt;
         if (answer.outcome.kind == OutcomeKind::Saved) {

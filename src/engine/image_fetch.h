@@ -21,7 +21,9 @@ struct ImageAnswer {
 // a reset or cut-off body, or the statuses 408, 429, 500, 502, 503 and 504. Waits 1 s before the
 // second try and 3 s before each later one, or what Retry-After asks, up to 30 s.
 // Thread: any; blocks it for the fetches and the waits.
-ImageAnswer fetchImage(const text::Text& address, int tries);
+// With extras, each request goes out as the browser that showed the image's page would send it.
+ImageAnswer fetchImage(const text::Text& address, int tries,
+                       const net::FetchExtras* extras = nullptr);
 
 // The outcome of a fetch that brought no usable answer (result.error is not None).
 Outcome fetchFailure(const net::FetchResult& result);

@@ -41,8 +41,9 @@ Failure failureOf(WriteError error) {
 // Fetches link and writes it to path, but only when the answer is a whole image: anything else
 // leaves no file, so the next run tries the image again instead of skipping a broken file for
 // good.
-Outcome fetchInto(const text::Text& link, const text::Text& path, int tries) {
-    ImageAnswer answer = fetchImage(link, tries);
+Outcome fetchInto(const text::Text& link, const text::Text& path, int tries,
+                  const net::FetchExtras* extras) {
+    ImageAnswer answer = fetchImage(link, tries, extras);
     if (answer.outcome.kind != OutcomeKind::Saved) {
         return answer.outcome;
     }
@@ -83,11 +84,12 @@ text::Text folderForSave(JobView& view, text::Text& swept) {
     return folder;
 }
 
-Outcome saveAt(const text::Text& link, const text::Text& name, const text::Text& path, int tries) {
+Outcome saveAt(const text::Text& link, const text::Text& name, const text::Text& path, int tries,
+               const net::FetchExtras* extras) {
     if (auto decided = decideBeforeFetch(name, path)) {
         return *decided;
     }
-    return fetchInto(link, path, tries);
+    return fetchInto(link, path, tries, extras);
 }
 
 void report(JobView& view, SaveState& state, const ListedLink& listed, const Outcome& outcome) {
@@ -99,7 +101,7 @@ void report(JobView& view, SaveState& state, const ListedLink& listed, const Out
 
 // The pool's share of saveLink. Thread: the job's worker.
 void handToPool(JobView& view, SaveState& state, const ListedLink& listed, const text::Text& name,
-                const text::Text& path) {
+                const text::Text& path, const net::FetchExtras* extras) {
     const int tries = view.triesPerImage();
     std::shared_ptr<PendingSave> earlier;
     {
@@ -120,15 +122,16 @@ void handToPool(JobView& view, SaveState& state, const ListedLink& listed, const
         std::lock_guard lock(state.mutex);
         state.pending[path] = mine;
     }
-    state.pool->submit([&view, &state, listed, name, path, tries, earlier, mine] {
+    // extras outlive the job's pool, which drains before the job ends.
+    state.pool->submit([&view, &state, listed, name, path, tries, extras, earlier, mine] {
         Outcome outcome;
         try {
             if (earlier) {
                 // Started before this one, so it runs already: waiting cannot block the pool.
                 earlier->done.wait();
-                outcome = saveAt(listed.link, name, path, tries);
+                outcome = saveAt(listed.link, name, path, tries, extras);
             } else {
-                outcome = fetchInto(listed.link, path, tries);
+                outcome = fetchInto(listed.link, path, tries, extras);
             }
         } catch (const std::bad_alloc&) {
             outcome = Outcome::failed(Failure::TooLarge);
@@ -147,20 +150,22 @@ void handToPool(JobView& view, SaveState& state, const ListedLink& listed, const
 
 } // namespace
 
-Outcome saveListedLink(JobView& view, const text::Text& link, text::Text& swept) {
+Outcome saveListedLink(JobView& view, const text::Text& link, text::Text& swept,
+                       const net::FetchExtras* extras) {
     const auto name = fileNameOf(link);
     if (!name) {
         return Outcome::failed(Failure::NameRefused);
     }
     const text::Text path = text::concatText({folderForSave(view, swept), *name});
-    return saveAt(link, *name, path, view.triesPerImage());
+    return saveAt(link, *name, path, view.triesPerImage(), extras);
 }
 
-void saveLink(JobView& view, const text::Text& link, SaveState& state) {
+void saveLink(JobView& view, const text::Text& link, SaveState& state,
+              const net::FetchExtras* extras) {
     const ListedLink listed{state.job, JobKind::Page, state.listed++, link};
     view.linkListed(listed);
     if (state.pool == nullptr) {
-        report(view, state, listed, saveListedLink(view, link, state.swept));
+        report(view, state, listed, saveListedLink(view, link, state.swept, extras));
         return;
     }
     const auto name = fileNameOf(link);
@@ -169,7 +174,7 @@ void saveLink(JobView& view, const text::Text& link, SaveState& state) {
         return;
     }
     const text::Text path = text::concatText({folderForSave(view, state.swept), *name});
-    handToPool(view, state, listed, *name, path);
+    handToPool(view, state, listed, *name, path, extras);
 }
 
 void singleImageJob(JobView& view) {

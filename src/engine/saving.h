@@ -9,6 +9,7 @@
 
 #include "engine/job_view.h"
 #include "engine/outcome.h"
+#include "net/fetch.h"
 #include "text/text.h"
 
 namespace shibei::engine {
@@ -37,11 +38,14 @@ struct SaveState {
 // existence test is still made in the walk's order, and a link whose path an earlier link of the
 // job is still fetching waits for that one and is then tested, so every outcome is what the
 // sequential job would have reported.
-void saveLink(JobView& view, const text::Text& link, SaveState& state);
+// With extras, the image is fetched as the browser that showed its page would fetch it.
+void saveLink(JobView& view, const text::Text& link, SaveState& state,
+              const net::FetchExtras* extras = nullptr);
 
 // The outcome of one listed link: the part of saveLink after the listing. Reads the folder anew,
 // and sweeps it when it is not the folder `swept` names (which it then names).
-Outcome saveListedLink(JobView& view, const text::Text& link, text::Text& swept);
+Outcome saveListedLink(JobView& view, const text::Text& link, text::Text& swept,
+                       const net::FetchExtras* extras = nullptr);
 
 // The job for an address that is itself an image. Thread: its own worker thread.
 void singleImageJob(JobView& view);

@@ -131,9 +131,18 @@ void readResponseInfo(CURL* easy, FetchResult& result) {
     }
 }
 
-} // namespace
+bool setExtras(CURL* easy, const FetchExtras* extras) {
+    if (extras == nullptr) {
+        return true;
+    }
+    bool ok = extras->userAgent.empty() ||
+              curl_easy_setopt(easy, CURLOPT_USERAGENT, extras->userAgent.c_str()) == CURLE_OK;
+    ok = ok && (extras->referer.empty() ||
+                curl_easy_setopt(easy, CURLOPT_REFERER, extras->referer.c_str()) == CURLE_OK);
+    return ok;
+}
 
-FetchResult fetch(const text::Text& address) {
+FetchResult fetchWith(const text::Text& address, const FetchExtras* extras) {
     SplitAddress split = splitAddress(address);
     if (split.error != FetchError::None) {
         return failure(split.error, std::move(split.reason));
@@ -151,7 +160,8 @@ FetchResult fetch(const text::Text& address) {
     BodySink sink(limits.maxBodyBytes, easy);
     char errorText[CURL_ERROR_SIZE] = {};
     const HandleReset reset(easy);
-    if (!setOptions(easy, *session, split.url.get(), limits, sink, errorText)) {
+    if (!setOptions(easy, *session, split.url.get(), limits, sink, errorText) ||
+        !setExtras(easy, extras)) {
         return failure(FetchError::Session, "the transfer cannot be set up");
     }
     const CURLcode code = curl_easy_perform(easy);
@@ -168,6 +178,16 @@ FetchResult fetch(const text::Text& address) {
     }
     readResponseInfo(easy, result);
     return result;
+}
+
+} // namespace
+
+FetchResult fetch(const text::Text& address) {
+    return fetchWith(address, nullptr);
+}
+
+FetchResult fetch(const text::Text& address, const FetchExtras& extras) {
+    return fetchWith(address, &extras);
 }
 
 text::Bytes fetchUrl(const text::Text& address) {

@@ -48,6 +48,16 @@ struct [[nodiscard]] FetchResult {
 // One GET. See FetchError for the failure kinds.
 FetchResult fetch(const text::Text& address);
 
+// What a browser sends with the images of a page it shows, for a fetch made on its behalf. Its
+// cookies come from the session's jar (see cookies.h).
+struct FetchExtras {
+    std::string userAgent; // empty: the fixed one
+    std::string referer;   // empty: none
+};
+
+// One GET as fetch(address) makes it, with the extras' headers in place of its own.
+FetchResult fetch(const text::Text& address, const FetchExtras& extras);
+
 // The bytes of fetch(address).body; empty for every failure before a byte arrived.
 text::Bytes fetchUrl(const text::Text& address);
 

@@ -78,6 +78,10 @@ public:
     ListBox* stylesheetList() const { return m_stylesheetList; }
     QLabel* stylesheetCaption() const { return m_stylesheetCaption; }
 
+signals:
+    // A page job ended with no image listed at all: its page may show them only to a browser.
+    void pageJobFoundNoImage();
+
 protected:
     bool event(QEvent* event) override;
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "browser/browser_window.h"
 #include "constants.h"
 
 namespace shibei::ui {
@@ -27,6 +28,9 @@ QMenu* buildPopupMenu(QWidget* parent) {
     addPageEntry(*menu, "打开官方网站", OfficialSiteAddress);
     addPageEntry(*menu, "下载新版本", NewVersionAddress);
     addPageEntry(*menu, PartnerEntry, PartnerDownloadAddress);
+    menu->addSeparator();
+    QAction* browser = menu->addAction(QString::fromUtf8(BrowserEntryName));
+    browser->setObjectName(QString::fromUtf8(BrowserEntryName));
     menu->addSeparator();
     QAction* close = menu->addAction(QString::fromUtf8(CloseEntryName));
     close->setObjectName(QString::fromUtf8(CloseEntryName));

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "browser/browser_window.h"
 #include "constants.h"
 #include "link_box.h"
 #include "main_window.h"
@@ -41,6 +42,12 @@ protected:
 
 void carryOut(QWidget& window, const QAction* chosen) {
     if (chosen == nullptr) {
+        return;
+    }
+    if (chosen->objectName() == QString::fromUtf8(BrowserEntryName)) {
+        if (auto* mainWindow = qobject_cast<MainWindow*>(&window)) {
+            openBrowserWindow(*mainWindow);
+        }
         return;
     }
     if (chosen->objectName() == QString::fromUtf8(CloseEntryName)) {
@@ -134,6 +141,7 @@ void attachMenusAndLinks(MainWindow& window) {
     installBackgroundMenu(window);
     installCounterLabelLink(*window.counterLabel());
     connectLinkBox(*window.linkBox());
+    attachBrowser(window);
 }
 
 } // namespace shibei::ui

@@ -308,6 +308,9 @@ void WindowJobView::jobFinished(engine::JobId, engine::JobKind kind,
         if (kind == engine::JobKind::Page) {
             window.downloadButton()->setEnabled(true);
             window.progressBar()->setStoredPosition(0);
+            if (counts.saved + counts.alreadyThere + counts.failed == 0) {
+                emit window.pageJobFoundNoImage();
+            }
         }
     });
 }

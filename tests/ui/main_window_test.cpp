@@ -25,6 +25,7 @@
 
 #include <memory>
 
+#include "browser/browser_window.h"
 #include "browser_pane.h"
 #include "constants.h"
 #include "event_wait.h"
@@ -498,6 +499,8 @@ void MainWindowTest::popupMenu() {
         {"打开官方网站", OfficialSiteAddress},
         {"下载新版本", NewVersionAddress},
         {PartnerEntry, PartnerDownloadAddress},
+        {nullptr, nullptr},
+        {BrowserEntryName, nullptr},
         {nullptr, nullptr},
         {"关闭程序", nullptr},
     };

@@ -1,11 +1,18 @@
-// shibei-sample-site [--log] [--stall-under PREFIX] FOLDER: serves the files of FOLDER on a free
-// port of 127.0.0.1 and prints its address ("http://127.0.0.1:PORT") as the first line on stdout.
-// In .html, .css and .js files every "{{ORIGIN}}" is replaced by that address, so the pages link
-// to this server's own images. Runs until it is killed.
+// shibei-sample-site [--log] [--stall-under PREFIX] [--second-origin] [--cookie-wall PATH] FOLDER:
+// serves the files of FOLDER on a free port of 127.0.0.1 and prints its address
+// ("http://127.0.0.1:PORT") as the first line on stdout. In .html, .css and .js files every
+// "{{ORIGIN}}" is replaced by that address and every "{{HOST}}" by "127.0.0.1:PORT", so the
+// pages link to this server's own images. Runs until it is killed.
 //
 // For the end-to-end test: --log prints every request's target on a line of its own as it
 // arrives; a request under --stall-under PREFIX is never answered, so that a job is caught in the
 // middle of a fetch.
+//
+// For today's pages (samples/today): --second-origin serves the same folder on a second port too,
+// printed as the second line and named by "{{ORIGIN2}}" and "{{HOST2}}", so that a page can hold a
+// cross-origin frame; --cookie-wall PATH answers PATH with a redirect to /login.html unless the
+// request carries the cookie session=ok; an image address with a CDN variant suffix
+// ("X.jpg_60x60.jpg_.webp") is answered with the image X.jpg.
 
 #include <httplib.h>
 
@@ -20,6 +27,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "engine/full_size.h"
 
 namespace {
 
@@ -43,6 +52,14 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
     }
 }
 
+// The placeholders of the pages and what they stand for.
+using Placeholders = std::vector<std::pair<std::string, std::string>>;
+
+bool hasSessionCookie(const httplib::Request& request) {
+    const std::string cookies = "; " + request.get_header_value("Cookie") + ";";
+    return cookies.find("; session=ok;") != std::string::npos;
+}
+
 std::mutex outputMutex; // request lines come from the server's worker threads
 
 void announce(const std::string& line) {
@@ -57,9 +74,15 @@ int main(int argc, char* argv[]) {
     bool log = false;
     std::string stallPrefix;
     std::string folder;
+    bool secondOrigin = false;
+    std::string cookieWall;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--log") {
             log = true;
+        } else if (arguments[i] == "--second-origin") {
+            secondOrigin = true;
+        } else if (arguments[i] == "--cookie-wall" && i + 1 < arguments.size()) {
+            cookieWall = arguments[++i];
         } else if (arguments[i] == "--stall-under" && i + 1 < arguments.size()) {
             stallPrefix = arguments[++i];
         } else if (folder.empty()) {
@@ -70,19 +93,28 @@ int main(int argc, char* argv[]) {
         }
     }
     if (folder.empty() || !std::filesystem::is_directory(folder)) {
-        std::cerr << "usage: shibei-sample-site [--log] [--stall-under PREFIX] FOLDER\n";
+        std::cerr << "usage: shibei-sample-site [--log] [--stall-under PREFIX] [--second-origin] "
+                     "[--cookie-wall PATH] FOLDER\n";
         return 2;
     }
     const std::filesystem::path root = std::filesystem::canonical(folder);
     httplib::Server server;
+    httplib::Server second;
     const int port = server.bind_to_any_port("127.0.0.1");
-    if (port <= 0) {
+    const int secondPort = secondOrigin ? second.bind_to_any_port("127.0.0.1") : 0;
+    if (port <= 0 || (secondOrigin && secondPort <= 0)) {
         std::cerr << "shibei-sample-site: cannot listen on 127.0.0.1\n";
         return 1;
     }
-    const std::string origin = "http://127.0.0.1:" + std::to_string(port);
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+    const std::string origin = "http://" + host;
+    const std::string secondHost = "127.0.0.1:" + std::to_string(secondPort);
+    const Placeholders placeholders = {{"{{ORIGIN2}}", "http://" + secondHost},
+                                       {"{{HOST2}}", secondHost},
+                                       {"{{ORIGIN}}", origin},
+                                       {"{{HOST}}", host}};
 
-    server.Get(R"(/(.*))", [&](const httplib::Request& request, httplib::Response& response) {
+    const auto handler = [&](const httplib::Request& request, httplib::Response& response) {
         if (log) {
             announce(request.target);
         }
@@ -91,8 +123,13 @@ int main(int argc, char* argv[]) {
                 std::this_thread::sleep_for(std::chrono::seconds(60));
             }
         }
+        if (!cookieWall.empty() && request.path == cookieWall && !hasSessionCookie(request)) {
+            response.set_redirect("/login.html?next=" + cookieWall);
+            return;
+        }
+        const std::string wanted = shibei::engine::fullSizeOf(request.matches[1].str()).address;
         std::error_code error;
-        const auto file = std::filesystem::weakly_canonical(root / request.matches[1].str(), error);
+        const auto file = std::filesystem::weakly_canonical(root / wanted, error);
         const auto relative = file.lexically_relative(root);
         if (error || relative.empty() || *relative.begin() == ".." ||
             !std::filesystem::is_regular_file(file)) {
@@ -103,13 +140,21 @@ int main(int argc, char* argv[]) {
         std::string body(std::istreambuf_iterator<char>(in), {});
         const std::string extension = file.extension().string();
         if (isTemplate(extension)) {
-            replaceAll(body, "{{ORIGIN}}", origin);
+            for (const auto& [name, value] : placeholders) {
+                replaceAll(body, name, value);
+            }
         }
         const auto type = ContentTypes.find(extension);
         response.set_content(body, type != ContentTypes.end() ? type->second
                                                               : "application/octet-stream");
-    });
+    };
+    server.Get(R"(/(.*))", handler);
 
     announce(origin);
+    if (secondOrigin) {
+        second.Get(R"(/(.*))", handler);
+        announce("http://" + secondHost);
+        std::thread([&second] { second.listen_after_bind(); }).detach();
+    }
     return server.listen_after_bind() ? 0 : 1;
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+// The rendered harvest's side of the engine: a browser (src/render) shows a page and hands over
+// the image links it found; this job saves a chosen list of them through the same saving path as
+// a page job's links, with the format filter off.
+
+#include <vector>
+
+#include "engine/job_view.h"
+#include "net/fetch.h"
+#include "text/text.h"
+
+namespace shibei::engine {
+
+// Where on the page the image stood, as far as the page says.
+enum class ImageGroup { Main, Colour, Description, Other };
+
+struct RenderedLink {
+    text::Text address; // absolute and full-size
+    ImageGroup group = ImageGroup::Other;
+    // Page furniture (a logo, an icon, a spacer): shown under 100 px on both sides under an
+    // address that named no variant. Offered unticked, never saved by the command line.
+    bool furniture = false;
+    int width = 0; // as shown on the page, CSS pixels; 0 when it was not shown
+    int height = 0;
+};
+
+// A rendered page's images: drop page furniture when asked; the rest in page order.
+std::vector<text::Text> addressesOf(const std::vector<RenderedLink>& links, bool withFurniture);
+
+// Saves each address in order as a page job saves its links (listed, skipped when its file
+// exists, fetched with extras, written whole) and reports them as a page job does.
+// Thread: its own worker thread, or the command line's.
+void renderedJob(JobView& view, const std::vector<text::Text>& addresses,
+                 const net::FetchExtras& extras);
+
+} // namespace shibei::engine

@@ -1,0 +1,40 @@
+#pragma once
+
+// The script that reads a shown page's image addresses where they stand, in document order, and
+// the one that scrolls it. Both run in their own world, out of the page's scripts' reach.
+
+#include <QString>
+
+namespace shibei::render {
+
+// A JSON text: {"address": the top frame's address, "password": whether it holds a password
+// field, "frames": what the frames that scripts of the top frame cannot enter sent back
+// ([{"href": the frame's address, "found": [...]}]), "found": [{"k": kind, "b": the frame's base
+// address, "v": value, "w": width, "h": height, "g": group}, ...]}. Kinds: "a" an address (an img's
+// current source, its src, a data-* attribute that holds an image address), "s" a srcset, "c" a CSS
+// background-image value, "f" a frame that the script cannot enter (its address). Same-origin
+// frames are entered at their place. Width and height: the element as shown, CSS pixels. Group:
+// "main", "colour", "description" or "other", by the nearest element whose id or class names one.
+QString gatherScript();
+
+// Runs in every frame from the moment it is ready (a user script of the collector's world): a
+// frame of another origin, which the top frame's scripts cannot enter, answers a gather request
+// from the top frame by posting its own findings there; the top frame keeps them for
+// gatherScript. Measured on Qt 6.4: runJavaScript reaches the top frame only, but user scripts
+// run in every frame and their messages reach the top frame's listener of the same world.
+QString frameAgentScript();
+
+// Asks every frame of another origin, at any depth, for its findings; gives how many were asked.
+// The answers arrive within a few milliseconds, before gatherScript is run.
+QString askFramesScript();
+
+// Scrolls the top frame and every frame it can enter down by one screen, and tells the frames of
+// other origins to do the same; gives true once all of them stand at their bottom (or scroll no
+// further), as far as the frames' answers to the step before say.
+QString scrollStepScript();
+
+// Back to the top, frames included, as a reader would find the page; the next collection's steps
+// begin afresh.
+QString scrollHomeScript();
+
+} // namespace shibei::render

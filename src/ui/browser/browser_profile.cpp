@@ -1,0 +1,43 @@
+#include "browser/browser_profile.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <QWebEngineProfile>
+
+#include "profile_cookies.h"
+
+namespace shibei::ui {
+
+namespace {
+
+struct Profile {
+    QWebEngineProfile* profile = nullptr;
+    render::CookieLog* cookies = nullptr;
+};
+
+Profile& theProfile() {
+    static Profile made = [] {
+        // A child of the application: WebEngine wants its profiles gone before it shuts down.
+        auto* profile = new QWebEngineProfile(QStringLiteral("browser"), qApp);
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                               QStringLiteral("/browser");
+        profile->setPersistentStoragePath(folder);
+        profile->setCachePath(folder + QStringLiteral("/cache"));
+        // A shop's login is often a session cookie: keep it anyway, as "remember me" would.
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+        return Profile{profile, new render::CookieLog(*profile->cookieStore(), profile)};
+    }();
+    return made;
+}
+
+} // namespace
+
+QWebEngineProfile& browserProfile() {
+    return *theProfile().profile;
+}
+
+std::vector<net::Cookie> browserCookies() {
+    return theProfile().cookies->cookies();
+}
+
+} // namespace shibei::ui

@@ -1,0 +1,189 @@
+#include "browser/browser_window.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include "browser/browser_profile.h"
+#include "browser/image_picker.h"
+#include "engine/dispatch.h"
+#include "image_requests.h"
+#include "main_window.h"
+#include "page_collector.h"
+#include "text_codec.h"
+
+namespace shibei::ui {
+
+namespace {
+
+constexpr QSize InitialSize{1100, 800};
+
+QPointer<BrowserWindow>& theBrowser() {
+    static QPointer<BrowserWindow> browser;
+    return browser;
+}
+
+QToolButton* toolButton(const QString& text, const QString& tip, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setToolTip(tip);
+    return button;
+}
+
+} // namespace
+
+BrowserWindow::BrowserWindow(MainWindow& mainWindow)
+    : QWidget(nullptr, Qt::Window), m_mainWindow(&mainWindow) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("browserWindow"));
+    setWindowTitle(QString::fromUtf8("拾贝画匣 浏览器"));
+    resize(InitialSize);
+
+    m_back = toolButton(QString::fromUtf8("←"), QString::fromUtf8("后退"), this);
+    m_forward = toolButton(QString::fromUtf8("→"), QString::fromUtf8("前进"), this);
+    m_reload = toolButton(QString::fromUtf8("⟳"), QString::fromUtf8("刷新"), this);
+    m_addressBar = new QLineEdit(this);
+    m_addressBar->setObjectName(QStringLiteral("addressBar"));
+    m_collectButton = new QPushButton(QString::fromUtf8("下载本页图片"), this);
+    m_collectButton->setObjectName(QStringLiteral("collectButton"));
+
+    m_view = new QWebEngineView(this);
+    auto* page = new QWebEnginePage(&browserProfile(), m_view);
+    m_requests = new render::ImageRequests(false, page);
+    page->setUrlRequestInterceptor(m_requests);
+    m_view->setPage(page);
+    m_collector = new render::PageCollector(*page, *m_requests, page);
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(m_back);
+    bar->addWidget(m_forward);
+    bar->addWidget(m_reload);
+    bar->addWidget(m_addressBar, 1);
+    bar->addWidget(m_collectButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(bar);
+    layout->addWidget(m_view, 1);
+
+    connect(m_back, &QToolButton::clicked, m_view, &QWebEngineView::back);
+    connect(m_forward, &QToolButton::clicked, m_view, &QWebEngineView::forward);
+    connect(m_reload, &QToolButton::clicked, m_view, &QWebEngineView::reload);
+    connect(m_addressBar, &QLineEdit::returnPressed, this,
+            [this] { open(QUrl::fromUserInput(m_addressBar->text().trimmed())); });
+    connect(m_view, &QWebEngineView::urlChanged, this,
+            [this](const QUrl& address) { m_addressBar->setText(address.toString()); });
+    // What the last page asked for is no part of the next one.
+    connect(page, &QWebEnginePage::loadStarted, m_requests, &render::ImageRequests::clear);
+    connect(m_collectButton, &QPushButton::clicked, this, &BrowserWindow::collect);
+}
+
+void BrowserWindow::open(const QUrl& address) {
+    if (address.isValid() && !address.isEmpty()) {
+        m_view->load(address);
+    }
+}
+
+ImagePicker* BrowserWindow::picker() const {
+    return m_picker;
+}
+
+void BrowserWindow::collect() {
+    m_collectButton->setEnabled(false);
+    m_collectButton->setText(QString::fromUtf8("正在收集……"));
+    const QString shown = m_view->url().toString();
+    m_collector->collect(shown, [this](const render::Collected& found) {
+        m_collectButton->setEnabled(true);
+        m_collectButton->setText(QString::fromUtf8("下载本页图片"));
+        if (found.links.empty()) {
+            emit collected(0);
+            QMessageBox::information(this, windowTitle(),
+                                     found.loginPage
+                                         ? QString::fromUtf8("这是登录页：请先登录，再打开商品页。")
+                                         : QString::fromUtf8("本页没有找到图片。"));
+            return;
+        }
+        net::FetchExtras extras;
+        extras.userAgent = browserProfile().httpUserAgent().toStdString();
+        extras.referer = found.address.toStdString();
+        m_picker = new ImagePicker(found.links, extras, this);
+        m_picker->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_picker, &QDialog::accepted, this, [this] {
+            if (m_picker) {
+                saveChosen(*m_picker);
+            }
+        });
+        m_picker->open();
+        emit collected(static_cast<int>(found.links.size()));
+    });
+}
+
+void BrowserWindow::saveChosen(const ImagePicker& picker) {
+    if (!m_mainWindow) {
+        return;
+    }
+    const std::vector<text::Text> chosen = picker.chosen();
+    if (chosen.empty()) {
+        return;
+    }
+    // The images go out as this browser fetched them: its cookies, its user agent, the page as
+    // referer.
+    net::addCookies(browserCookies());
+    net::FetchExtras extras;
+    extras.userAgent = browserProfile().httpUserAgent().toStdString();
+    extras.referer = m_view->url().toString(QUrl::FullyEncoded).toStdString();
+    const std::shared_ptr<engine::JobView> view = m_mainWindow->jobView();
+    engine::startWorker([view, chosen, extras] { engine::renderedJob(*view, chosen, extras); });
+}
+
+BrowserWindow& openBrowserWindow(MainWindow& mainWindow, const QUrl& address) {
+    QPointer<BrowserWindow>& browser = theBrowser();
+    if (!browser) {
+        browser = new BrowserWindow(mainWindow);
+    }
+    browser->open(address);
+    // Opened on no page in particular: the address is what the user gives next.
+    if (address.isEmpty()) {
+        browser->addressBar()->setFocus(Qt::OtherFocusReason);
+        browser->addressBar()->selectAll();
+    }
+    browser->show();
+    browser->raise();
+    browser->activateWindow();
+    return *browser;
+}
+
+void attachBrowser(MainWindow& mainWindow) {
+    auto* shortcut = new QShortcut(QKeySequence(QString::fromUtf8(BrowserShortcut)), &mainWindow);
+    QObject::connect(shortcut, &QShortcut::activated, &mainWindow,
+                     [&mainWindow] { openBrowserWindow(mainWindow); });
+    QObject::connect(&mainWindow, &MainWindow::pageJobFoundNoImage, &mainWindow, [&mainWindow] {
+        const QString typed = mainWindow.addressBox()->text().trimmed();
+        if (typed.isEmpty()) {
+            return;
+        }
+        const QUrl page = QUrl::fromUserInput(typed);
+        auto* offer = new QMessageBox(
+            QMessageBox::Question, QString::fromUtf8("拾贝画匣"),
+            QString::fromUtf8("这一页没有找到图片。如今的商品页常常只给登录的浏览器看图片。\n"
+                              "用浏览器打开这一页（可以登录），再下载它显示的图片吗？"),
+            QMessageBox::Yes | QMessageBox::No, &mainWindow);
+        offer->setObjectName(QStringLiteral("browserOffer"));
+        offer->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(offer, &QMessageBox::buttonClicked, &mainWindow,
+                         [&mainWindow, offer, page](QAbstractButton* button) {
+                             if (offer->standardButton(button) == QMessageBox::Yes) {
+                                 openBrowserWindow(mainWindow, page);
+                             }
+                         });
+        offer->open();
+    });
+}
+
+} // namespace shibei::ui

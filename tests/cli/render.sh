@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# render.sh SHIBEI_CLI SITE_SERVER SAMPLE_FOLDER: `shibei-cli --render` through the real web engine,
+# offscreen, on today's sample item page (a cookie wall, a gallery drawn by script from encoded
+# data, variant thumbnails, lazy photos, a description frame on a second origin), served on two
+# ports of 127.0.0.1. With the session cookie: exactly the full-size images, each once, the same
+# bytes as the sample's; no thumbnail, no logo, no icon. Without it: the login page, no file, the
+# failed line and exit 1.
+set -euo pipefail
+cli=$1
+site_server=$2
+sample=$3
+
+script_name=render
+# shellcheck source=../support/script_helpers.sh
+source "$(dirname "$0")/../support/script_helpers.sh"
+
+# WebEngine wants a private runtime folder; the browser may reach 127.0.0.1 only.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime" SHIBEI_RENDER_LOOPBACK_ONLY=1
+
+"$site_server" --second-origin --cookie-wall /item.html "$sample" >"$work/site.log" 2>&1 &
+pids+=($!)
+site_started() { [ "$(grep -c '^http://' "$work/site.log")" = 2 ]; }
+until_true 10 site_started || fail "the sample site did not start"
+origin=$(sed -n 1p "$work/site.log")
+second=$(sed -n 2p "$work/site.log")
+
+# With the cookie of a logged-in browser.
+mkdir "$work/in" "$work/out"
+printf '127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tok\n' >"$work/cookies.txt"
+status=0
+"$cli" --render --cookies "$work/cookies.txt" --dir "$work/in" "$origin/item.html" \
+    >"$work/in.log" 2>"$work/in-err.log" || status=$?
+[ "$status" = 0 ] || fail "logged in: exit status $status"
+expected="main_1.jpg main_2.jpg main_3.jpg main_4.jpg sku_red.jpg sku_blue.jpg detail_1.jpg
+detail_2.jpg desc_1.jpg desc_2.jpg desc_3.jpg"
+listed=$(sed 's|.*/||' "$work/in.log" | tr '\n' ' ')
+[ "$listed" = "$(echo $expected) " ] || fail "logged in: listed $listed"
+grep -q "^$second/img/desc_1.jpg\$" "$work/in.log" || fail "the description's images are not its origin's"
+for name in $expected; do
+    cmp -s "$work/in/$name" "$sample/img/$name" || fail "$name was not saved whole at full size"
+done
+[ "$(ls "$work/in" | wc -l)" = 11 ] || fail "logged in: saved $(ls "$work/in" | tr '\n' ' ')"
+grep -q '^11 saved, 0 already there, 0 failed' "$work/in-err.log" || fail "logged in: no summary"
+
+# Anonymous: the item page answers with the login page.
+status=0
+"$cli" --render --dir "$work/out" "$origin/item.html" >"$work/out.log" 2>"$work/out-err.log" ||
+    status=$?
+[ "$status" = 1 ] || fail "anonymous: exit status $status"
+[ -z "$(ls "$work/out")" ] || fail "anonymous: saved $(ls "$work/out" | tr '\n' ' ')"
+grep -qx "failed: $origin/item.html: no image found (login page)" "$work/out-err.log" ||
+    fail "anonymous: no failed line"
+echo "render: passed"

@@ -1,0 +1,228 @@
+// The browser window on today's sample pages, served by the sample site on two ports of
+// 127.0.0.1: the item page answers with its login page until the login sets the session cookie,
+// "下载本页图片" collects the shown page into the picker, and the chosen images are saved into
+// the main window's folder and listed in its image list. A page job that lists no image offers
+// the browser for its page; Ctrl+B opens it.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <memory>
+
+#include "browser/browser_window.h"
+#include "browser/image_picker.h"
+#include "event_wait.h"
+#include "list_box.h"
+#include "loopback_server.h"
+#include "main_window.h"
+#include "temp_dir.h"
+
+namespace shibei::ui {
+
+namespace {
+
+QStringList checkedNames(const QTreeWidgetItem& group) {
+    QStringList names;
+    for (int i = 0; i < group.childCount(); ++i) {
+        const QTreeWidgetItem* item = group.child(i);
+        names << item->text(0) + (item->checkState(0) == Qt::Checked ? "" : " -");
+    }
+    return names;
+}
+
+} // namespace
+
+class BrowserTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void logsInCollectsAndSaves();
+    void pageJobWithoutImagesOffersTheBrowser();
+
+private:
+    bool pageShows(const QString& path) const;
+
+    QTemporaryDir m_dataHome;
+    QProcess m_site;
+    QString m_origin;
+    QString m_second;
+    std::unique_ptr<MainWindow> m_window;
+    testing::TempDir m_folder;
+};
+
+void BrowserTest::initTestCase() {
+    // The browser's profile lives in the user's data folder: here a fresh one, so that no login
+    // of an earlier run is found.
+    QVERIFY(m_dataHome.isValid());
+    qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
+    m_site.start(QStringLiteral(SHIBEI_SAMPLE_SITE_PATH),
+                 {QStringLiteral("--second-origin"), QStringLiteral("--cookie-wall"),
+                  QStringLiteral("/item.html"), QStringLiteral(SHIBEI_TODAY_SAMPLE)});
+    QVERIFY(m_site.waitForStarted());
+    QVERIFY(testing::waitUntil([this] { return m_site.canReadLine(); }, 10000));
+    m_origin = QString::fromUtf8(m_site.readLine()).trimmed();
+    QVERIFY(testing::waitUntil([this] { return m_site.canReadLine(); }, 10000));
+    m_second = QString::fromUtf8(m_site.readLine()).trimmed();
+}
+
+void BrowserTest::init() {
+    m_window = std::make_unique<MainWindow>();
+    attachBrowser(*m_window);
+    m_window->folderBox()->setText(QString::fromStdString(m_folder.str()));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void BrowserTest::cleanup() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget != m_window.get()) {
+            widget->close();
+        }
+    }
+    m_window.reset();
+}
+
+void BrowserTest::cleanupTestCase() {
+    m_site.kill();
+    m_site.waitForFinished();
+}
+
+void BrowserTest::logsInCollectsAndSaves() {
+    BrowserWindow& browser =
+        openBrowserWindow(*m_window, QUrl(m_origin + QStringLiteral("/item.html")));
+    QVERIFY(testing::waitUntil([&] {
+        return browser.view()->url().path() == QStringLiteral("/login.html") &&
+               !browser.view()->page()->isLoading();
+    }));
+    QCOMPARE(browser.addressBar()->text(),
+             m_origin + QStringLiteral("/login.html?next=/item.html"));
+
+    // Collected on the login page: nothing but the shop's logo, which is furniture.
+    QSignalSpy collected(&browser, &BrowserWindow::collected);
+    QTest::mouseClick(browser.collectButton(), Qt::LeftButton);
+    QVERIFY(testing::waitUntil([&] { return collected.size() == 1; }));
+    QCOMPARE(collected.takeFirst().at(0).toInt(), 1);
+    QVERIFY(browser.picker() != nullptr);
+    QCOMPARE(browser.picker()->chosen(), std::vector<text::Text>{});
+    browser.picker()->reject();
+
+    browser.view()->page()->runJavaScript(
+        QStringLiteral("document.getElementById('J_Submit').click()"));
+    QVERIFY(testing::waitUntil([&] {
+        return browser.view()->url().path() == QStringLiteral("/item.html") &&
+               !browser.view()->page()->isLoading();
+    }));
+
+    QTest::mouseClick(browser.collectButton(), Qt::LeftButton);
+    QVERIFY(!browser.collectButton()->isEnabled());
+    QVERIFY(testing::waitUntil([&] { return collected.size() == 1; }));
+    ImagePicker* picker = browser.picker();
+    QVERIFY(picker != nullptr);
+    QTreeWidget& tree = *picker->tree();
+    QCOMPARE(tree.topLevelItemCount(), 4);
+    QCOMPARE(tree.topLevelItem(0)->text(0), QString::fromUtf8("主图（4/4）"));
+    QCOMPARE(checkedNames(*tree.topLevelItem(0)),
+             QStringList({"main_1.jpg", "main_2.jpg", "main_3.jpg", "main_4.jpg"}));
+    QCOMPARE(tree.topLevelItem(1)->text(0), QString::fromUtf8("颜色分类（2/2）"));
+    // The description stands in a frame of another origin; its spacer is furniture there.
+    QCOMPARE(tree.topLevelItem(2)->text(0), QString::fromUtf8("宝贝描述（3/4）"));
+    QCOMPARE(checkedNames(*tree.topLevelItem(2)),
+             QStringList({QString::fromUtf8("spacer.gif（页面装饰） -"), "desc_1.jpg", "desc_2.jpg",
+                          "desc_3.jpg"}));
+    QCOMPARE(tree.topLevelItem(3)->text(0), QString::fromUtf8("其他（2/4）"));
+    QCOMPARE(checkedNames(*tree.topLevelItem(3)),
+             QStringList({QString::fromUtf8("logo.png（页面装饰） -"),
+                          QString::fromUtf8("icon_cart.png（页面装饰） -"), "detail_1.jpg",
+                          "detail_2.jpg"}));
+    QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("tickNone")), Qt::LeftButton);
+    QCOMPARE(tree.topLevelItem(0)->text(0), QString::fromUtf8("主图（0/4）"));
+    QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("tickAll")), Qt::LeftButton);
+    QCOMPARE(picker->chosen().size(), std::size_t{14});
+    tree.topLevelItem(2)->child(0)->setCheckState(0, Qt::Unchecked);
+    tree.topLevelItem(3)->child(0)->setCheckState(0, Qt::Unchecked);
+    tree.topLevelItem(3)->child(1)->setCheckState(0, Qt::Unchecked);
+    QCOMPARE(tree.topLevelItem(3)->text(0), QString::fromUtf8("其他（2/4）"));
+    picker->accept();
+
+    const QStringList expected = {"desc_1.jpg",   "desc_2.jpg",   "desc_3.jpg", "detail_1.jpg",
+                                  "detail_2.jpg", "main_1.jpg",   "main_2.jpg", "main_3.jpg",
+                                  "main_4.jpg",   "sku_blue.jpg", "sku_red.jpg"};
+    const auto savedNames = [this] {
+        QStringList names;
+        for (const auto& file : m_folder.contents()) {
+            names << QString::fromStdString(file.first);
+        }
+        return names;
+    };
+    // No half-written file ever stands under an image's name: only whole ones appear.
+    QVERIFY(testing::waitUntil([&] { return savedNames() == expected; }));
+    for (const auto& [name, body] : m_folder.contents()) {
+        QFile original(QStringLiteral(SHIBEI_TODAY_SAMPLE "/img/") + QString::fromStdString(name));
+        QVERIFY2(original.open(QIODevice::ReadOnly), qPrintable(original.fileName()));
+        QCOMPARE(QByteArray::fromStdString(body), original.readAll());
+    }
+    QVERIFY(testing::waitUntil(
+        [&] { return m_window->imageList()->toPlainText().count(QLatin1Char('\n')) == 11; }));
+    QVERIFY(m_window->imageList()->toPlainText().contains(m_second +
+                                                          QStringLiteral("/img/desc_1.jpg")));
+}
+
+void BrowserTest::pageJobWithoutImagesOffersTheBrowser() {
+    testing::LoopbackServer server;
+    server.serve("/empty.html", "<html><body>nothing here</body></html>", "text/html");
+    server.start();
+    QSignalSpy nothing(m_window.get(), &MainWindow::pageJobFoundNoImage);
+    const QString page = QString::fromStdString(server.url("/empty.html"));
+    m_window->addressBox()->setText(page);
+    QTest::mouseClick(m_window->downloadButton(), Qt::LeftButton);
+    QVERIFY(testing::waitUntil([&] { return nothing.size() == 1; }));
+    QMessageBox* offer = nullptr;
+    QVERIFY(testing::waitUntil([&] {
+        offer = m_window->findChild<QMessageBox*>(QStringLiteral("browserOffer"));
+        return offer != nullptr && offer->isVisible();
+    }));
+    QTest::mouseClick(offer->button(QMessageBox::Yes), Qt::LeftButton);
+    BrowserWindow* browser = nullptr;
+    QVERIFY(testing::waitUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            browser = browser ? browser : qobject_cast<BrowserWindow*>(widget);
+        }
+        return browser != nullptr && browser->isVisible() && browser->view()->url() == QUrl(page);
+    }));
+    browser->close();
+    QVERIFY(testing::waitUntil([&] {
+        return !QApplication::topLevelWidgets().contains(browser) || !browser->isVisible();
+    }));
+
+    // The shortcut opens it again, on no page in particular.
+    QApplication::setActiveWindow(m_window.get());
+    QTest::keyClick(m_window.get(), Qt::Key_B, Qt::ControlModifier);
+    QVERIFY(testing::waitUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<BrowserWindow*>(widget) != nullptr && widget->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    }));
+}
+
+} // namespace shibei::ui
+
+QTEST_MAIN(shibei::ui::BrowserTest)
+#include "browser_test.moc"
