@@ -207,38 +207,39 @@ TEST(CliTest, ReadsAddressListsFromAFileAndFromStandardInput) {
     const auto missing = runProcess(SHIBEI_CLI_PATH, {"-i", lists.str() + "/none.txt"});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_NE(missing.err.find("cannot read the address list"), std::string::npos);
-    // A cookie file logs the fetcher in for the classic jobs too: each request sends the cookies
-    // that match its address.
-    TEST(CliTest, CookieFileGoesWithEveryMatchingRequest) {
-        LoopbackServer server;
-        server.serve("/shop/a.jpg", Jpeg);
-        server.serve("/b.jpg", Jpeg);
-        server.start();
-        TempDir folder;
-        folder.writeFile("cookies.txt", "# Netscape HTTP Cookie File\n"
-                                        "127.0.0.1\tFALSE\t/shop\tFALSE\t0\tsession\tok\n");
+}
 
-        const auto result =
-            runProcess(SHIBEI_CLI_PATH,
-                       {"--quiet", "--cookies", (folder.path() / "cookies.txt").string(), "--dir",
-                        folder.str(), server.url("/shop/a.jpg"), server.url("/b.jpg")});
+// A cookie file logs the fetcher in for the classic jobs too: each request sends the cookies
+// that match its address.
+TEST(CliTest, CookieFileGoesWithEveryMatchingRequest) {
+    LoopbackServer server;
+    server.serve("/shop/a.jpg", Jpeg);
+    server.serve("/b.jpg", Jpeg);
+    server.start();
+    TempDir folder;
+    folder.writeFile("cookies.txt", "# Netscape HTTP Cookie File\n"
+                                    "127.0.0.1\tFALSE\t/shop\tFALSE\t0\tsession\tok\n");
 
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-        const auto requests = server.requests();
-        ASSERT_EQ(requests.size(), 2u);
-        EXPECT_EQ(requests[0].headers.count("Cookie"), 1u);
-        EXPECT_EQ(requests[0].headers.find("Cookie")->second, "session=ok");
-        EXPECT_EQ(requests[1].headers.count("Cookie"), 0u);
-    }
+    const auto result = runProcess(
+        SHIBEI_CLI_PATH, {"--quiet", "--cookies", (folder.path() / "cookies.txt").string(), "--dir",
+                          folder.str(), server.url("/shop/a.jpg"), server.url("/b.jpg")});
 
-    TEST(CliTest, HelpAndVersion) {
-        const auto help = runProcess(SHIBEI_CLI_PATH, {"--help"});
-        EXPECT_EQ(help.exitCode, 0);
-        EXPECT_NE(help.out.find("Usage: shibei-cli"), std::string::npos);
-        const auto version = runProcess(SHIBEI_CLI_PATH, {"--version"});
-        EXPECT_EQ(version.exitCode, 0);
-        EXPECT_EQ(version.out, "shibei-cli 3.0.0.0\n");
-    }
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].headers.count("Cookie"), 1u);
+    EXPECT_EQ(requests[0].headers.find("Cookie")->second, "session=ok");
+    EXPECT_EQ(requests[1].headers.count("Cookie"), 0u);
+}
+
+TEST(CliTest, HelpAndVersion) {
+    const auto help = runProcess(SHIBEI_CLI_PATH, {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("Usage: shibei-cli"), std::string::npos);
+    const auto version = runProcess(SHIBEI_CLI_PATH, {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "shibei-cli 3.0.0.0\n");
+}
 
 } // namespace
 } // namespace shibei::cli
