@@ -7,6 +7,9 @@
 namespace shibei::engine {
 
 FetchedText::FetchedText(text::Bytes bytes) : m_bytes(std::move(bytes)) {
+    if (m_bytes.empty()) {
+        return; // no data pointer to hand to memchr
+    }
     const void* zero = std::memchr(m_bytes.data(), '\0', m_bytes.size());
     m_length = zero == nullptr
                    ? m_bytes.size()
