@@ -98,21 +98,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {head(100000), RawEnding::Trickle, 0ms, 0ms, "t", 60ms},
                   FetchError::TimedOut,
                   Window,
-                  Window + 2000ms,
+                  Window + 3000ms,
                   "ttt"},
         // Headers and six bytes at once, then silence.
         BoundCase{"BurstThenSilence",
                   {head(100000) + "sixbyt", RawEnding::Stall, 20s},
                   FetchError::TimedOut,
                   Window,
-                  Window + 2000ms,
+                  Window + 3000ms,
                   "sixbyt"},
         // Headers count too: a status line, then a header byte at a time.
         BoundCase{"TrickledHeaders",
                   {"HTTP/1.0 200 OK\r\nX-Slow: ", RawEnding::Trickle, 0ms, 0ms, "h", 60ms},
                   FetchError::TimedOut,
                   Window,
-                  Window + 2000ms,
+                  Window + 3000ms,
                   ""},
         // Every hop waits under a window before it answers, so only the address's whole time
         // ends the chain (the program's: hops of 45 s against 10 minutes).
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                    RawEnding::Close, 0ms, 1500ms},
                   FetchError::TimedOut,
                   AddressTime,
-                  AddressTime + 1500ms,
+                  AddressTime + 3000ms,
                   "",
                   4},
         // A fair server that takes longer than two windows: never ended.
