@@ -1,5 +1,6 @@
 # Quick start: `make run` opens the program, `make test` builds and runs every test.
-# Both install what they need first (Debian 12, apt-get; through sudo when not root).
+# Both install what they need first (Debian 12, apt-get; through sudo when not root): `make run`
+# the build set of scripts/packages-build.txt only, `make test` the package and test sets too.
 
 BUILD    ?= build
 JOBS     ?= $(shell nproc)
@@ -7,28 +8,49 @@ JOBS     ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench fuzz sanitize format format-check clean
+.PHONY: all deps deps-package deps-test configure configure-tests programs build test run \
+	package bench fuzz sanitize format format-check clean
 
 all: build
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh build
 
+deps-package:
+	@scripts/install-deps.sh build package
+
+deps-test:
+	@scripts/install-deps.sh build package test
+
+# Tests stay as the build folder has them: off in a fresh one, on once `make test` has run.
 configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+
+configure-tests: deps-test
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHIBEI_BUILD_TESTS=ON \
+	    $(CMAKE_FLAGS) >/dev/null
+
+# The window, the command line and the sample site; no test, no benchmark.
+programs: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target programs
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: build format-check
+test: configure-tests format-check
+	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-run: build
+run: programs
 	@scripts/run.sh $(BUILD)
 
-bench: deps
+# The .deb (and its -dbgsym .ddeb) in $(BUILD); see cmake/package.cmake.
+package: deps-package configure
+	@cmake --build $(BUILD) -j $(JOBS) --target package
+
+bench: deps-test
 	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DSHIBEI_BUILD_BENCH=ON \
-	    -DSHIBEI_BUILD_TESTS=ON -DSHIBEI_BUILD_UI=OFF >/dev/null
+	    -DSHIBEI_BUILD_TESTS=ON -DSHIBEI_BUILD_UI=ON >/dev/null
 	@cmake --build $(BUILD)-bench -j $(JOBS)
 	@scripts/bench.sh $(BUILD)-bench
 
@@ -44,7 +66,7 @@ sanitize: deps
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
-format-check: deps
+format-check: deps-test
 	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 clean:

@@ -20,8 +20,7 @@ all=(fuzz_text fuzz_find_matches fuzz_address_after fuzz_classify_address fuzz_s
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 
-scripts/install-deps.sh
-scripts/install-deps.sh scripts/fuzz-packages.txt
+scripts/install-deps.sh build fuzz
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DSHIBEI_BUILD_FUZZ=ON -DSHIBEI_BUILD_UI=OFF -DSHIBEI_BUILD_TESTS=OFF >/dev/null
 if ! cmake --build "$build" -j "$jobs" --target "${targets[@]}" >"$build/build.log" 2>&1; then

@@ -32,7 +32,7 @@ thread)
     ;;
 esac
 
-scripts/install-deps.sh
+scripts/install-deps.sh build test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHIBEI_SANITIZE="$sanitize" \
     -DSHIBEI_BUILD_UI=OFF -DSHIBEI_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" -j "$jobs"

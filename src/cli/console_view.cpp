@@ -1,31 +1,34 @@
 #include "cli/console_view.h"
 
 #include <algorithm>
-#include <string>
 #include <unistd.h>
 
 #include "text/gb18030.h"
 
 namespace shibei::cli {
 
-namespace {
-
-// A listed text without its trailing line breaks: one line of output each.
-text::Text withoutLineBreaks(text::Text text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-        text.pop_back();
+std::string printable(const text::Text& text) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    const std::string terminal = text::gb18030ToUtf8(text).value_or(text);
+    std::string line;
+    line.reserve(terminal.size());
+    for (const char c : terminal) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            line += '%';
+            line += Hex[byte >> 4];
+            line += Hex[byte & 0x0f];
+        } else {
+            line += c;
+        }
     }
-    return text;
+    return line;
 }
 
-} // namespace
-
-std::string toTerminal(const text::Text& text) {
-    return text::gb18030ToUtf8(text).value_or(text);
-}
-
-ConsoleView::ConsoleView(text::Text folder, text::Text format, bool harvest, bool quiet)
+ConsoleView::ConsoleView(text::Text folder, text::Text format, bool harvest, bool quiet, int tries,
+                         int transfers)
     : m_folder(std::move(folder)), m_format(std::move(format)), m_harvest(harvest), m_quiet(quiet),
+      m_tries(tries), m_transfers(transfers),
       m_progressOnTerminal(!quiet && ::isatty(STDERR_FILENO) == 1) {}
 
 void ConsoleView::setAddress(const text::Text& address) {
@@ -54,45 +57,56 @@ std::int32_t ConsoleView::progressPosition() {
     return m_position;
 }
 
-void ConsoleView::setProgressPosition(std::int32_t value) {
+void ConsoleView::jobStarted(engine::JobId, engine::JobKind) {}
+
+void ConsoleView::progressMoved(engine::JobId, std::int32_t position) {
     std::lock_guard lock(m_mutex);
-    m_position = std::clamp<std::int32_t>(value, 0, 32767);
+    m_position = std::clamp<std::int32_t>(position, 0, 32767);
     drawProgress();
 }
 
-void ConsoleView::setButtonCaption(const text::Text&) {}
-void ConsoleView::setButtonDisabled(bool) {}
-
-void ConsoleView::setCounterText(const text::Text& text) {
+void ConsoleView::linkListed(const engine::ListedLink& link) {
     std::lock_guard lock(m_mutex);
-    // Every non-empty counter text stands for one more link that was not in the folder yet.
-    if (!text.empty()) {
-        ++m_linksAbsent;
-    }
-}
-
-void ConsoleView::appendImageList(const text::Text& text) {
-    std::lock_guard lock(m_mutex);
-    ++m_linksListed;
-    if (m_progressShowing) {
-        std::fputs("\r\033[K", stderr);
-    }
-    std::fprintf(stdout, "%s\n", toTerminal(withoutLineBreaks(text)).c_str());
+    printLine(stdout, printable(link.link));
     std::fflush(stdout);
-    drawProgress();
 }
 
-void ConsoleView::appendStylesheetList(const text::Text& text) {
+void ConsoleView::linkEnded(const engine::ListedLink& link, const engine::Outcome& outcome,
+                            const engine::JobCounts&) {
     std::lock_guard lock(m_mutex);
-    ++m_stylesheetsRead;
-    if (m_quiet) {
-        return;
+    m_totals.add(outcome);
+    if (outcome.kind == engine::OutcomeKind::Failed) {
+        printLine(stderr, "failed: " + printable(link.link) + ": " + engine::failureText(outcome));
     }
-    if (m_progressShowing) {
-        std::fputs("\r\033[K", stderr);
+}
+
+void ConsoleView::stylesheetListed(engine::JobId, const text::Text& address) {
+    std::lock_guard lock(m_mutex);
+    ++m_totals.stylesheets;
+    if (!m_quiet) {
+        printLine(stderr, "stylesheet: " + printable(address));
     }
-    std::fprintf(stderr, "stylesheet: %s\n", toTerminal(withoutLineBreaks(text)).c_str());
-    drawProgress();
+}
+
+void ConsoleView::pageTextFailed(engine::JobId, engine::PageText which, const text::Text& address,
+                                 const engine::Outcome& outcome) {
+    std::lock_guard lock(m_mutex);
+    if (which == engine::PageText::ItemPage) {
+        m_addressUnanswered = true;
+    }
+    printLine(stderr, "failed: " + printable(address) + ": " + engine::failureText(outcome));
+}
+
+void ConsoleView::jobFinished(engine::JobId, engine::JobKind, const engine::JobCounts&) {}
+
+engine::JobCounts ConsoleView::totals() const {
+    std::lock_guard lock(m_mutex);
+    return m_totals;
+}
+
+bool ConsoleView::addressUnanswered() const {
+    std::lock_guard lock(m_mutex);
+    return m_addressUnanswered;
 }
 
 void ConsoleView::finishProgress() {
@@ -101,6 +115,14 @@ void ConsoleView::finishProgress() {
         std::fputs("\r\033[K", stderr);
         m_progressShowing = false;
     }
+}
+
+void ConsoleView::printLine(std::FILE* stream, const std::string& line) {
+    if (m_progressShowing) {
+        std::fputs("\r\033[K", stderr);
+    }
+    std::fprintf(stream, "%s\n", line.c_str());
+    drawProgress();
 }
 
 void ConsoleView::drawProgress() {

@@ -1,12 +1,13 @@
 #pragma once
 
-// The command line's JobView: inputs come from the options, the image list goes to stdout and
-// everything else to stderr. Jobs run one after another on the main thread, so no call crosses a
-// thread; the mutex only keeps the view sound if a job ever calls from a helper thread.
+// The command line's JobView: inputs come from the options, the image list goes to stdout, and
+// stylesheets, failures and progress to stderr. Jobs run one after another on the main thread;
+// the mutex keeps the view sound should a job ever report from a helper thread.
 
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "engine/job_view.h"
 
@@ -14,7 +15,8 @@ namespace shibei::cli {
 
 class ConsoleView : public engine::JobView {
 public:
-    ConsoleView(text::Text folder, text::Text format, bool harvest, bool quiet);
+    ConsoleView(text::Text folder, text::Text format, bool harvest, bool quiet, int tries,
+                int transfers);
 
     // The address that the next job reads.
     void setAddress(const text::Text& address);
@@ -24,37 +26,50 @@ public:
     text::Text formatText() override;
     bool harvestChecked() override;
     std::int32_t progressPosition() override;
-    void setProgressPosition(std::int32_t value) override;
-    void setButtonCaption(const text::Text& caption) override;
-    void setButtonDisabled(bool disabled) override;
-    void setCounterText(const text::Text& text) override;
-    void appendImageList(const text::Text& text) override;
-    void appendStylesheetList(const text::Text& text) override;
+    int triesPerImage() override { return m_tries; }
+    int transfers() override { return m_transfers; }
 
-    int linksListed() const { return m_linksListed; }
-    int linksAbsent() const { return m_linksAbsent; }
-    int stylesheetsRead() const { return m_stylesheetsRead; }
+    void jobStarted(engine::JobId job, engine::JobKind kind) override;
+    void progressMoved(engine::JobId job, std::int32_t position) override;
+    void linkListed(const engine::ListedLink& link) override;
+    void linkEnded(const engine::ListedLink& link, const engine::Outcome& outcome,
+                   const engine::JobCounts& counts) override;
+    void stylesheetListed(engine::JobId job, const text::Text& address) override;
+    void pageTextFailed(engine::JobId job, engine::PageText which, const text::Text& address,
+                        const engine::Outcome& outcome) override;
+    void jobFinished(engine::JobId job, engine::JobKind kind,
+                     const engine::JobCounts& counts) override;
+
+    // The tally of every job so far.
+    engine::JobCounts totals() const;
+    // True when an address given on the command line brought no answer at all.
+    bool addressUnanswered() const;
     // Ends a progress line on the terminal, if one is showing.
     void finishProgress();
 
 private:
+    // Writes one line to stream, above the progress bar. Call with the mutex held.
+    void printLine(std::FILE* stream, const std::string& line);
     void drawProgress();
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     text::Text m_address;
     const text::Text m_folder;
     const text::Text m_format;
     const bool m_harvest;
     const bool m_quiet;
+    const int m_tries;
+    const int m_transfers;
     const bool m_progressOnTerminal;
     bool m_progressShowing = false;
     std::int32_t m_position = 0;
-    int m_linksListed = 0;
-    int m_linksAbsent = 0;
-    int m_stylesheetsRead = 0;
+    engine::JobCounts m_totals;
+    bool m_addressUnanswered = false;
 };
 
-// Text as UTF-8 for the terminal; bytes that are not GB18030 are passed through as they are.
-std::string toTerminal(const text::Text& text);
+// A link or address as one line for the terminal: UTF-8 (bytes that are not GB18030 pass as
+// they are), with every byte below 0x20 and 0x7F written as %XX so that no byte can break the
+// line or drive the terminal.
+std::string printable(const text::Text& text);
 
 } // namespace shibei::cli

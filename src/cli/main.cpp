@@ -12,23 +12,23 @@
 
 namespace {
 
+constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
 int run(const shibei::cli::Options& options) {
-    using shibei::cli::toTerminal;
-    shibei::cli::ConsoleView view(options.folder, options.format, options.harvest, options.quiet);
+    shibei::cli::ConsoleView view(options.folder, options.format, options.harvest, options.quiet,
+                                  options.tries, options.transfers);
     for (const auto& address : options.addresses) {
         view.setAddress(address);
         shibei::engine::runJob(shibei::engine::classifyAddress(address), view);
     }
     view.finishProgress();
+    const shibei::engine::JobCounts totals = view.totals();
     if (!options.quiet) {
-        std::fprintf(stderr,
-                     "%d image links listed, %d not yet in %s and fetched, %d stylesheets\n",
-                     view.linksListed(), view.linksAbsent(), toTerminal(options.folder).c_str(),
-                     view.stylesheetsRead());
+        std::fprintf(stderr, "%d saved, %d already there, %d failed, %d stylesheets read\n",
+                     totals.saved, totals.alreadyThere, totals.failed, totals.stylesheets);
     }
-    return 0;
+    return totals.failed > 0 || view.addressUnanswered() ? ExitFailed : 0;
 }
 
 } // namespace

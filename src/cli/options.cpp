@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+#include <iostream>
+#include <optional>
+
 #include "engine/files.h"
 #include "text/gb18030.h"
 
@@ -14,11 +18,51 @@ bool isFolder(const std::string& nativePath) {
     return ::stat(nativePath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A list of addresses is read whole before any job runs; this keeps a runaway stream (say, a
+// device given by mistake) from eating the memory.
+constexpr std::size_t MaxListBytes = std::size_t{64} * 1024 * 1024;
+
+// Appends the addresses of a list, one a line; blank lines and lines that begin with "#" are
+// skipped, and a line's end may be "\r\n". "-" reads standard input. An error message, or empty.
+std::string readAddressList(const std::string& file, std::vector<text::Text>& addresses) {
+    std::ifstream opened;
+    if (file != "-") {
+        opened.open(file, std::ios::binary);
+        if (!opened || isFolder(file)) {
+            return "cannot read the address list " + file;
+        }
+    }
+    std::istream& in = file == "-" ? std::cin : opened;
+    std::string line;
+    std::size_t total = 0;
+    for (int number = 1; std::getline(in, line); ++number) {
+        total += line.size() + 1;
+        if (total > MaxListBytes) {
+            return "the address list " + file + " is over 64 MiB";
+        }
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        const auto address = text::utf8ToGb18030(line);
+        if (!address) {
+            return "line " + std::to_string(number) + " of " + file + " is not valid UTF-8";
+        }
+        addresses.push_back(*address);
+    }
+    if (in.bad()) {
+        return "cannot read the address list " + file;
+    }
+    return {};
+}
+
 } // namespace
 
 std::string usageText() {
-    return "Usage: shibei-cli [--format .jpg|.gif|.png] [--dir FOLDER] [--no-harvest] [--quiet] "
-           "ADDRESS...\n"
+    return "Usage: shibei-cli [--format .jpg|.gif|.png] [--dir FOLDER] [--no-harvest] [--quiet]\n"
+           "                  [--tries N] [--jobs N] [-i FILE] ADDRESS...\n"
            "\n"
            "Downloads the images of each item page ADDRESS (or the one image that ADDRESS names)\n"
            "into FOLDER, as the download button of the window does. Files that exist are skipped.\n"
@@ -26,17 +70,62 @@ std::string usageText() {
            "  --format EXT   keep only links that contain EXT: .jpg (default), .gif or .png\n"
            "  --dir FOLDER   save into FOLDER (default: the current directory); it must exist\n"
            "  --no-harvest   only the images that the page's stylesheets name\n"
-           "  --quiet        print nothing on stderr but errors\n"
+           "  --quiet        no progress and no summary on stderr (failures are still told)\n"
+           "  --tries N      requests per image, retries included (default 3; 1: no retry)\n"
+           "  -j, --jobs N   fetch up to N images of a page at once (1 to 16, default 1); the\n"
+           "                 listing and the outcomes stay those of one at a time\n"
+           "  -i, --input-file FILE\n"
+           "                 also the addresses of FILE, one a line (- reads standard input;\n"
+           "                 blank lines and lines that begin with # are skipped)\n"
            "  --help         show this text\n"
            "  --version      show the version\n"
            "\n"
+           "Options that take a value also take the form --name=value.\n"
+           "\n"
            "stdout: every image link handled, one per line, in order.\n"
-           "stderr: the stylesheets read, progress and a summary.\n"
-           "Exit status: 0 when the jobs ran (a failed fetch is not an error), 2 for a usage "
-           "error.\n";
+           "stderr: the stylesheets read, a line 'failed: ADDRESS: REASON' for each image that\n"
+           "was not saved and each page that brought no answer, progress, and last the summary\n"
+           "'N saved, M already there, K failed'.\n"
+           "Exit status: 0 when every image was saved or already there; 1 when an image failed or\n"
+           "an address brought no answer at all; 2 for a usage error.\n";
 }
 
-ParseResult parseOptions(const std::vector<std::string>& arguments) {
+namespace {
+
+// "--name=value" becomes "--name" "value"; everything after "--" stays as it is.
+std::vector<std::string> splitValues(const std::vector<std::string>& arguments) {
+    std::vector<std::string> split;
+    bool onlyAddresses = false;
+    for (const std::string& argument : arguments) {
+        const auto equals = argument.find('=');
+        if (!onlyAddresses && argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+            split.push_back(argument.substr(0, equals));
+            split.push_back(argument.substr(equals + 1));
+        } else {
+            onlyAddresses = onlyAddresses || argument == "--";
+            split.push_back(argument);
+        }
+    }
+    return split;
+}
+
+// A whole number from 1 to most, written in plain digits.
+std::optional<int> numberIn(const std::string& value, int most) {
+    if (value.empty() || value.size() > 2 ||
+        value.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    const int number = std::stoi(value);
+    if (number < 1 || number > most) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+} // namespace
+
+ParseResult parseOptions(const std::vector<std::string>& given) {
+    const std::vector<std::string> arguments = splitValues(given);
     Options options;
     std::string folder;
     bool folderGiven = false;
@@ -70,10 +159,32 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
             }
             folder = arguments[++i];
             folderGiven = true;
+        } else if (argument == "-i" || argument == "--input-file") {
+            if (!hasValue) {
+                return UsageError{argument + " needs a file (- for standard input)"};
+            }
+            if (std::string error = readAddressList(arguments[++i], options.addresses);
+                !error.empty()) {
+                return UsageError{error};
+            }
         } else if (argument == "--no-harvest") {
             options.harvest = false;
         } else if (argument == "--quiet" || argument == "-q") {
             options.quiet = true;
+        } else if (argument == "--tries") {
+            const auto tries = numberIn(hasValue ? arguments[++i] : std::string(), MaxTries);
+            if (!tries) {
+                return UsageError{"--tries needs a number from 1 to " + std::to_string(MaxTries)};
+            }
+            options.tries = *tries;
+        } else if (argument == "--jobs" || argument == "-j") {
+            const auto transfers =
+                numberIn(hasValue ? arguments[++i] : std::string(), MaxTransfers);
+            if (!transfers) {
+                return UsageError{argument + " needs a number from 1 to " +
+                                  std::to_string(MaxTransfers)};
+            }
+            options.transfers = *transfers;
         } else {
             return UsageError{"unknown option '" + argument + "' (see --help)"};
         }

@@ -15,8 +15,13 @@ struct Options {
     text::Text format = ".jpg";
     bool harvest = true;
     bool quiet = false;
+    int tries = 3;                     // requests per image, retries included
+    int transfers = 1;                 // images of a page fetched at once
     std::vector<text::Text> addresses; // GB18030, in the order given
 };
+
+inline constexpr int MaxTries = 10;
+inline constexpr int MaxTransfers = 16;
 
 struct ShowHelp {};
 struct ShowVersion {};

@@ -11,8 +11,6 @@
 
 namespace shibei::engine {
 
-enum class JobKind { SingleImage, Page };
-
 // By the last bytes alone: "_.webp", ".jpg", ".gif", ".png" (exact bytes) pick SingleImage;
 // everything else, the empty address included, picks Page.
 JobKind classifyAddress(const text::Text& address);

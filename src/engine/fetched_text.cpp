@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "net/fetch.h"
-
 namespace shibei::engine {
 
 FetchedText::FetchedText(text::Bytes bytes) : m_bytes(std::move(bytes)) {
@@ -30,10 +28,6 @@ void FetchedText::prepareQuotes() {
             ++at;
         }
     }
-}
-
-FetchedText fetchText(const text::Text& address) {
-    return FetchedText(net::fetchUrl(address));
 }
 
 } // namespace shibei::engine

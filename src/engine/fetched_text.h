@@ -28,7 +28,4 @@ private:
     std::size_t m_length = 0;
 };
 
-// fetchUrl(address) held as a FetchedText. Any thread; blocks like fetchUrl.
-FetchedText fetchText(const text::Text& address);
-
 } // namespace shibei::engine

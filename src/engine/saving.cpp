@@ -1,64 +1,173 @@
 #include "engine/saving.h"
 
-#include "engine/captions.h"
+#include <future>
+#include <new>
+#include <optional>
+
 #include "engine/files.h"
-#include "net/fetch.h"
+#include "engine/image_fetch.h"
+#include "engine/transfer_pool.h"
 
 namespace shibei::engine {
+
+// A path that a transfer of the pool is still fetching into; done once its outcome is reported.
+struct PendingSave {
+    std::promise<void> promise;
+    std::shared_future<void> done;
+};
 
 namespace {
 
 // "_.webp": the suffix that turns an image address into its compressed variant.
 constexpr std::string_view WebpSuffix = "_.webp";
 
-// Fetches link and writes it to path, but only when the response arrived whole: a failed or
-// cut-off fetch leaves no file, so the next run tries the image again instead of skipping a
-// broken file for good. A whole empty response still makes a zero-length file.
-void fetchInto(const text::Text& link, const text::Text& path) {
-    const net::FetchResult result = net::fetch(link);
-    if (result.whole) {
-        // A failed write leaves nothing under the name; nobody is told (the job goes on).
-        (void)writeWholeFile(path, result.body);
+Failure failureOf(WriteError error) {
+    switch (error) {
+    case WriteError::NameRefused:
+        return Failure::NameRefused;
+    case WriteError::FolderNotWritable:
+        return Failure::FolderNotWritable;
+    case WriteError::DiskFull:
+        return Failure::DiskFull;
+    case WriteError::Failed:
+    case WriteError::None:
+        break;
     }
+    return Failure::WriteFailed;
+}
+
+// Fetches link and writes it to path, but only when the answer is a whole image: anything else
+// leaves no file, so the next run tries the image again instead of skipping a broken file for
+// good.
+Outcome fetchInto(const text::Text& link, const text::Text& path, int tries) {
+    ImageAnswer answer = fetchImage(link, tries);
+    if (answer.outcome.kind != OutcomeKind::Saved) {
+        return answer.outcome;
+    }
+    const WriteResult written = writeWholeFile(path, answer.body);
+    if (!written) {
+        Outcome outcome = Outcome::failed(failureOf(written.error));
+        outcome.tries = answer.outcome.tries;
+        return outcome;
+    }
+    return answer.outcome;
+}
+
+// What the folder says before a fetch: already there, a refused name, or nullopt to go on.
+std::optional<Outcome> decideBeforeFetch(const text::Text& name, const text::Text& path) {
+    if (fileExists(path)) {
+        return Outcome::alreadyThere();
+    }
+    // A page must not plant dotfiles (".bashrc", ".htaccess") in the user's folder.
+    if (!name.empty() && name.front() == '.') {
+        return Outcome::failed(Failure::HiddenName);
+    }
+    return std::nullopt;
+}
+
+Outcome saveAt(const text::Text& link, const text::Text& name, const text::Text& path, int tries) {
+    if (auto decided = decideBeforeFetch(name, path)) {
+        return *decided;
+    }
+    return fetchInto(link, path, tries);
+}
+
+void report(JobView& view, SaveState& state, const ListedLink& listed, const Outcome& outcome) {
+    // Under the lock, so that the counts that the events carry only ever rise.
+    std::lock_guard lock(state.mutex);
+    state.counts.add(outcome);
+    view.linkEnded(listed, outcome, state.counts);
+}
+
+// The pool's share of saveLink. Thread: the job's worker.
+void handToPool(JobView& view, SaveState& state, const ListedLink& listed, const text::Text& name,
+                const text::Text& path) {
+    const int tries = view.triesPerImage();
+    std::shared_ptr<PendingSave> earlier;
+    {
+        std::lock_guard lock(state.mutex);
+        if (const auto found = state.pending.find(path); found != state.pending.end()) {
+            earlier = found->second;
+        }
+    }
+    if (!earlier) {
+        if (auto decided = decideBeforeFetch(name, path)) {
+            report(view, state, listed, *decided);
+            return;
+        }
+    }
+    auto mine = std::make_shared<PendingSave>();
+    mine->done = mine->promise.get_future().share();
+    {
+        std::lock_guard lock(state.mutex);
+        state.pending[path] = mine;
+    }
+    state.pool->submit([&view, &state, listed, name, path, tries, earlier, mine] {
+        Outcome outcome;
+        try {
+            if (earlier) {
+                // Started before this one, so it runs already: waiting cannot block the pool.
+                earlier->done.wait();
+                outcome = saveAt(listed.link, name, path, tries);
+            } else {
+                outcome = fetchInto(listed.link, path, tries);
+            }
+        } catch (const std::bad_alloc&) {
+            outcome = Outcome::failed(Failure::TooLarge);
+        }
+        {
+            std::lock_guard lock(state.mutex);
+            if (const auto found = state.pending.find(path);
+                found != state.pending.end() && found->second == mine) {
+                state.pending.erase(found);
+            }
+        }
+        report(view, state, listed, outcome);
+        mine->promise.set_value();
+    });
 }
 
 } // namespace
 
-text::Text counterText(std::int32_t count) {
-    return text::concatText({CounterPrefix, text::numberToText(count), CounterSuffix});
+Outcome saveListedLink(JobView& view, const text::Text& link) {
+    const auto name = fileNameOf(link);
+    if (!name) {
+        return Outcome::failed(Failure::NameRefused);
+    }
+    const text::Text path = text::concatText({folderWithSeparator(view.folderText()), *name});
+    return saveAt(link, *name, path, view.triesPerImage());
 }
 
 void saveLink(JobView& view, const text::Text& link, SaveState& state) {
-    view.appendImageList(text::concatText({link, "\r\n"}));
+    const ListedLink listed{state.job, JobKind::Page, state.listed++, link};
+    view.linkListed(listed);
+    if (state.pool == nullptr) {
+        report(view, state, listed, saveListedLink(view, link));
+        return;
+    }
     const auto name = fileNameOf(link);
     if (!name) {
+        report(view, state, listed, Outcome::failed(Failure::NameRefused));
         return;
     }
     const text::Text path = text::concatText({folderWithSeparator(view.folderText()), *name});
-    if (fileExists(path)) {
-        return;
-    }
-    // Counted before the fetch: the label shows links found absent, not files written.
-    ++state.count;
-    view.setCounterText(counterText(state.count));
-    fetchInto(link, path);
+    handToPool(view, state, listed, *name, path);
 }
 
 void singleImageJob(JobView& view) {
-    view.setButtonCaption(text::Text(BusyCaption));
-    view.setProgressPosition(50);
+    const JobId job = nextJobId();
+    view.jobStarted(job, JobKind::SingleImage);
+    view.progressMoved(job, 50);
     const text::Text address = text::replaceText(view.addressText(), WebpSuffix);
-    view.appendImageList(address);
-    // An address that was nothing but "_.webp" leaves no file name: nothing to save.
-    if (const auto name = fileNameOf(address)) {
-        const text::Text path = text::concatText({folderWithSeparator(view.folderText()), *name});
-        if (!fileExists(path)) {
-            view.setCounterText(counterText(1));
-            fetchInto(address, path);
-        }
-    }
-    view.setProgressPosition(100);
-    view.setButtonCaption(text::Text(IdleCaption));
+    const ListedLink listed{job, JobKind::SingleImage, 0, address};
+    view.linkListed(listed);
+    // An address that was nothing but "_.webp" leaves no file name: it fails as a refused name.
+    const Outcome outcome = saveListedLink(view, address);
+    JobCounts counts;
+    counts.add(outcome);
+    view.linkEnded(listed, outcome, counts);
+    view.progressMoved(job, 100);
+    view.jobFinished(job, JobKind::SingleImage, counts);
 }
 
 } // namespace shibei::engine

@@ -1,7 +1,10 @@
 #include "list_box.h"
 
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QTextCharFormat>
 #include <QTextCursor>
+#include <QToolTip>
 
 #include "edit_look.h"
 
@@ -25,6 +28,35 @@ void ListBox::appendExactly(const QString& text) {
     cursor.insertText(text);
     setTextCursor(cursor);
     ensureCursorVisible();
+}
+
+} // namespace shibei::ui
+
+namespace shibei::ui {
+
+void ListBox::markFailed(int start, int end, const QString& reason) {
+    QTextCursor range(document());
+    range.setPosition(start);
+    range.setPosition(end, QTextCursor::KeepAnchor);
+    QTextCharFormat failed;
+    failed.setForeground(FailedRed);
+    failed.setToolTip(reason);
+    range.mergeCharFormat(failed);
+}
+
+bool ListBox::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QPoint inViewport = viewport()->mapFrom(this, help->pos());
+        const QString reason = cursorForPosition(inViewport).charFormat().toolTip();
+        if (reason.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(help->globalPos(), reason, this);
+        }
+        return true;
+    }
+    return QPlainTextEdit::event(event);
 }
 
 } // namespace shibei::ui

@@ -11,12 +11,20 @@ class ListBox : public QPlainTextEdit {
     Q_OBJECT
 public:
     static inline const QColor Background{236, 236, 236};
+    static inline const QColor FailedRed{204, 0, 0};
 
     explicit ListBox(QWidget* parent = nullptr);
 
     // Adds text after the last character exactly as given, puts the caret behind it and scrolls
     // to it. "\r\n", a lone "\r" and a lone "\n" each make one line break.
     void appendExactly(const QString& text);
+
+    // Shows the characters [start, end) in red, with reason as their tooltip; the text itself,
+    // and so what a copy takes, stays as it is.
+    void markFailed(int start, int end, const QString& reason);
+
+protected:
+    bool event(QEvent* event) override;
 };
 
 } // namespace shibei::ui

@@ -1,18 +1,25 @@
 #pragma once
 
-// The window's JobView. Jobs call it from their worker threads; each call is carried out on the
-// window's thread while the worker waits, or directly when the caller is that thread already.
-// Once the window is gone, writes do nothing and reads give empty values.
+// The window's JobView. Jobs report from their worker threads without waiting: each event is
+// queued, and the window's thread shows what has queued up at most every BatchInterval, one edit
+// of each list per batch. The inputs that jobs read live (address, folder, format, harvest) come
+// from copies that the boxes keep in step, so a read never waits for the window either.
 //
 // Ownership: the window holds one shared_ptr, each running job another; the view outlives the
-// window for as long as a job holds it.
+// window for as long as a job holds it. Once the window is gone, events are dropped and reads
+// give empty values.
 
+#include <QObject>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "engine/job_view.h"
-
-class QObject;
 
 namespace shibei::ui {
 
@@ -20,13 +27,21 @@ class MainWindow;
 
 class WindowJobView final : public engine::JobView {
 public:
-    // Call on the window's thread.
+    static constexpr std::chrono::milliseconds BatchInterval{50};
+    // A worker that gets this far ahead of the window waits for the next batch: the queue has a
+    // limit like every growing buffer.
+    static constexpr std::size_t MaxQueuedEvents = 20000;
+
+    // Call on the window's thread once its boxes exist.
     explicit WindowJobView(MainWindow& window);
     ~WindowJobView() override;
 
     // The window calls this first thing in its destructor, on its thread: from then on every
-    // call is skipped, also one already waiting in the window's event queue.
-    void forgetWindow() { m_window = nullptr; }
+    // event is dropped, also those already queued.
+    void forgetWindow();
+
+    // Shows every queued event now. Thread: the window's. For tests and the window's own close.
+    void flushNow();
 
     WindowJobView(const WindowJobView&) = delete;
     WindowJobView& operator=(const WindowJobView&) = delete;
@@ -36,23 +51,29 @@ public:
     text::Text formatText() override;
     bool harvestChecked() override;
     std::int32_t progressPosition() override;
-    void setProgressPosition(std::int32_t value) override;
-    void setButtonCaption(const text::Text& caption) override;
-    void setButtonDisabled(bool disabled) override;
-    void setCounterText(const text::Text& text) override;
-    void appendImageList(const text::Text& text) override;
-    void appendStylesheetList(const text::Text& text) override;
+
+    void jobStarted(engine::JobId job, engine::JobKind kind) override;
+    void progressMoved(engine::JobId job, std::int32_t position) override;
+    void linkListed(const engine::ListedLink& link) override;
+    void linkEnded(const engine::ListedLink& link, const engine::Outcome& outcome,
+                   const engine::JobCounts& counts) override;
+    void stylesheetListed(engine::JobId job, const text::Text& address) override;
+    void pageTextFailed(engine::JobId job, engine::PageText which, const text::Text& address,
+                        const engine::Outcome& outcome) override;
+    void jobFinished(engine::JobId job, engine::JobKind kind,
+                     const engine::JobCounts& counts) override;
+
+    struct Queue;
 
 private:
-    // Runs action with the window on the window's thread and returns when it has run; skips it
-    // when the window is gone.
-    void onWindowThread(const std::function<void(MainWindow&)>& action);
+    // Queues an event for the window's thread and makes sure a batch is coming. A worker waits
+    // only when MaxQueuedEvents are queued already.
+    template <typename Event> void post(Event event);
 
-    // Read and cleared only on the window's thread.
-    MainWindow* m_window;
-    // Lives on the window's thread and receives the carried-over calls. Unlike the window it
-    // stays until this view goes, so a worker never posts to a destroyed object.
-    QObject* m_relay;
+    std::shared_ptr<Queue> m_queue;
+    // The bar's stored position as the last progress event left it, for the stylesheet stage's
+    // read; written by workers at the moment they report.
+    std::atomic<std::int32_t> m_position{0};
 };
 
 } // namespace shibei::ui

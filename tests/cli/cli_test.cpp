@@ -12,9 +12,13 @@ using testing::LoopbackServer;
 using testing::runProcess;
 using testing::TempDir;
 
+const std::string Png("\x89PNG\r\n\x1a\n-BYTES", 14);
+const std::string Gif = "GIF89a-BYTES";
+const std::string Jpeg = "\xff\xd8\xff-BYTES";
+
 TEST(CliTest, SavesOneImageAndPrintsItsAddress) {
     LoopbackServer server;
-    server.serve("/img/a.png", "PNG-BYTES");
+    server.serve("/img/a.png", Png);
     server.start();
     TempDir folder;
 
@@ -23,7 +27,8 @@ TEST(CliTest, SavesOneImageAndPrintsItsAddress) {
 
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, server.url("/img/a.png") + "\n");
-    EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{{"a.png", "PNG-BYTES"}}));
+    EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{{"a.png", Png}}));
+    EXPECT_EQ(result.err, "1 saved, 0 already there, 0 failed, 0 stylesheets read\n");
 }
 
 TEST(CliTest, HarvestsAnItemPage) {
@@ -50,19 +55,96 @@ TEST(CliTest, HarvestsAnItemPage) {
 
 TEST(CliTest, DefaultsToTheCurrentDirectory) {
     LoopbackServer server;
-    server.serve("/b.gif", "GIF");
+    server.serve("/b.gif", Gif);
     server.start();
     TempDir folder;
     const auto result =
         runProcess(SHIBEI_CLI_PATH, {"--quiet", server.url("/b.gif")}, folder.str());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(folder.contents().at("b.gif"), "GIF");
+    EXPECT_EQ(folder.contents().at("b.gif"), Gif);
+}
+
+// What each kind of run prints on stderr and how it exits: 0 when every image was saved or was
+// there already, 1 when one failed or an address given brought no answer at all.
+TEST(CliTest, OutcomesDecideTheLinesAndTheExitStatus) {
+    std::string deadBase;
+    {
+        LoopbackServer gone;
+        gone.start();
+        deadBase = gone.base();
+    }
+    LoopbackServer server;
+    server.server().set_keep_alive_max_count(1);
+    server.serve("/a.jpg", Jpeg);
+    server.serve("/there.jpg", Jpeg);
+    server.serve("/login.jpg", "<html>login</html>", "text/html");
+    server.serve("/missing.htm", "<p>gone</p>", "text/html", 404);
+    server.start();
+    const std::string a = server.url("/a.jpg");
+    const std::string login = server.url("/login.jpg");
+    const std::string lost = server.url("/lost.jpg");
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string err; // all of stderr
+    } cases[] = {
+        {{a, server.url("/there.jpg")},
+         0,
+         "1 saved, 1 already there, 0 failed, 0 stylesheets read\n"},
+        // An error page is an answer: its links (none) are harvested, nothing failed.
+        {{server.url("/missing.htm")},
+         0,
+         "0 saved, 0 already there, 0 failed, 0 stylesheets read\n"},
+        {{login, a},
+         1,
+         "failed: " + login + ": not an image (text/html)\n" +
+             "1 saved, 0 already there, 1 failed, 0 stylesheets read\n"},
+        {{"--tries", "1", lost},
+         1,
+         "failed: " + lost +
+             ": HTTP 404\n0 saved, 0 already there, 1 failed, 0 stylesheets read\n"},
+        {{"--quiet", "--tries=1", lost}, 1, "failed: " + lost + ": HTTP 404\n"},
+        // The page that brought no answer is told for both of its fetches.
+        {{deadBase + "/item.htm"},
+         1,
+         "failed: " + deadBase + "/item.htm: connection refused\nfailed: " + deadBase +
+             "/item.htm: connection refused\n0 saved, 0 already there, 0 failed, 0 stylesheets "
+             "read\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir folder;
+        folder.writeFile("there.jpg", "OLD");
+        std::vector<std::string> arguments = {"--dir", folder.str()};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const auto result = runProcess(SHIBEI_CLI_PATH, arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments.back();
+        EXPECT_EQ(result.err, c.err) << c.arguments.back();
+        EXPECT_EQ(folder.contents().count("login.jpg"), 0u);
+    }
+}
+
+// A link or an address is one line, and no byte of it reaches the terminal as a control.
+TEST(CliTest, PrintedLinksAreOneLineOfPlainText) {
+    LoopbackServer server;
+    testing::serveWithBase(server, "/item.htm",
+                           "<img src=\"{base}/a\x1b]0;title\x07.jpg\">"
+                           "<img src=\"{base}/b\nstylesheet: forged.jpg\">");
+    server.start();
+    TempDir folder;
+    const auto result = runProcess(SHIBEI_CLI_PATH, {"--dir", folder.str(), "--tries", "1",
+                                                     server.url("/item.htm"), "http://x/\r\n.jpg"});
+    EXPECT_EQ(result.out, server.url("/a%1B]0;title%07.jpg") + "\n" +
+                              server.url("/b%0Astylesheet: forged.jpg") + "\n" +
+                              "http://x/%0D%0A.jpg\n");
+    EXPECT_EQ(result.err.find("\x1b"), std::string::npos);
+    EXPECT_EQ(result.err.find("\nstylesheet:"), std::string::npos) << result.err;
+    EXPECT_EQ(result.exitCode, 1);
 }
 
 TEST(CliTest, UsageErrorsSayWhatIsWrongAndFetchNothing) {
     LoopbackServer server;
-    server.serve("/a.jpg", "JPEG");
+    server.serve("/a.jpg", Jpeg);
     server.start();
     TempDir folder;
     const std::string image = server.url("/a.jpg");
@@ -73,6 +155,8 @@ TEST(CliTest, UsageErrorsSayWhatIsWrongAndFetchNothing) {
         {{"--bogus", image}, "unknown option '--bogus'"},
         {{"--format", ".bmp", image}, "bad format '.bmp'"},
         {{"--format"}, "--format needs a value"},
+        {{"--tries", "0", image}, "--tries needs a number from 1 to 10"},
+        {{"--tries=x", image}, "--tries needs a number"},
         {{"--dir", folder.str()}, "missing address"},
         {{"--dir", folder.str() + "/nowhere", image}, "folder does not exist"},
         {{"--dir", folder.str() + "/x.jpg", image}, "folder does not exist"},
@@ -86,6 +170,41 @@ TEST(CliTest, UsageErrorsSayWhatIsWrongAndFetchNothing) {
         EXPECT_EQ(result.out, "");
     }
     EXPECT_TRUE(server.targets().empty());
+}
+
+// Addresses from a list, as a file or on standard input, join those of the command line in the
+// place of the option; blank lines, comments and CR LF endings are taken in stride.
+TEST(CliTest, ReadsAddressListsFromAFileAndFromStandardInput) {
+    LoopbackServer server;
+    server.serve("/a.jpg", Jpeg);
+    server.serve("/b.png", Png);
+    server.serve("/c.gif", Gif);
+    server.start();
+    TempDir lists;
+    const std::string list =
+        "# images\r\n\r\n" + server.url("/b.png") + "\r\n" + server.url("/c.gif") + "\n";
+    lists.writeFile("list.txt", list);
+    const std::string expectedOut =
+        server.url("/a.jpg") + "\n" + server.url("/b.png") + "\n" + server.url("/c.gif") + "\n";
+
+    TempDir fromFile;
+    const auto byFile = runProcess(SHIBEI_CLI_PATH, {"--dir", fromFile.str(), server.url("/a.jpg"),
+                                                     "-i", lists.str() + "/list.txt"});
+    EXPECT_EQ(byFile.exitCode, 0) << byFile.err;
+    EXPECT_EQ(byFile.out, expectedOut);
+    EXPECT_EQ(fromFile.contents().size(), 3u);
+
+    TempDir fromInput;
+    const auto byInput = runProcess(
+        "/bin/sh", {"-c", "printf '%s' \"$0\" | \"$1\" --dir \"$2\" \"$3\" --input-file=-", list,
+                    SHIBEI_CLI_PATH, fromInput.str(), server.url("/a.jpg")});
+    EXPECT_EQ(byInput.exitCode, 0) << byInput.err;
+    EXPECT_EQ(byInput.out, expectedOut);
+    EXPECT_EQ(fromInput.contents(), fromFile.contents());
+
+    const auto missing = runProcess(SHIBEI_CLI_PATH, {"-i", lists.str() + "/none.txt"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("cannot read the address list"), std::string::npos);
 }
 
 TEST(CliTest, HelpAndVersion) {

@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/captions.h"
 #include "item_site.h"
 #include "loopback_server.h"
 #include "recording_view.h"
@@ -31,16 +30,14 @@ using shibei::testing::LoopbackServer;
 using shibei::testing::RecordingView;
 using shibei::testing::TempDir;
 
-const std::string IdleWrite = "setButtonCaption " + std::string(IdleCaption);
-// Only a page job writes this, and only as its very last write.
-const std::string PageJobEnd = "setProgressPosition 0";
+const std::string LoneImage = "\xff\xd8\xff"
+                              "LONE";
 
-// Waits until the view has seen the last writes of `singles` single-image jobs and `pages` page
-// jobs. The deadline only keeps a hung job from hanging the suite.
-void waitForEnds(const RecordingView& view, std::size_t singles, std::size_t pages) {
+// Waits until the view has seen the last events of `jobs` jobs. The deadline only keeps a hung
+// job from hanging the suite.
+void waitForEnds(const RecordingView& view, std::size_t jobs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (view.callsOf(IdleWrite).size() < singles + pages ||
-           view.callsOf(PageJobEnd).size() < pages) {
+    while (view.callsOf("jobFinished").size() < jobs) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "a job did not end";
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -66,7 +63,7 @@ TEST_F(ConcurrentJobsTest, SingleImageJobBesideAPageJobOnOneWindow) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        r.set_content("LONE", "image/jpeg");
+        r.set_content(LoneImage, "image/jpeg");
     });
     server.start();
     TempDir folder;
@@ -88,10 +85,10 @@ TEST_F(ConcurrentJobsTest, SingleImageJobBesideAPageJobOnOneWindow) {
     onDownloadClicked(view);
     addressRead.get_future().wait();
     onDownloadClicked(view);
-    waitForEnds(*view, 1, 1);
+    waitForEnds(*view, 2);
 
     auto expected = site.savedFiles();
-    expected["lone.jpg"] = "LONE";
+    expected["lone.jpg"] = LoneImage;
     EXPECT_EQ(folder.contents(), expected);
     const std::string list = view->imageList();
     EXPECT_NE(list.find(server.url("/gate/lone.jpg")), std::string::npos);
@@ -113,7 +110,7 @@ TEST_F(ConcurrentJobsTest, TwoPageJobsSideBySideEachFillTheirOwnFolder) {
     onDownloadClicked(views[0]);
     onDownloadClicked(views[1]);
     for (const auto& view : views) {
-        waitForEnds(*view, 0, 1);
+        waitForEnds(*view, 1);
     }
 
     std::string listed;
@@ -123,7 +120,7 @@ TEST_F(ConcurrentJobsTest, TwoPageJobsSideBySideEachFillTheirOwnFolder) {
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(folders[i].contents(), site.savedFiles());
         EXPECT_EQ(views[i]->imageList(), listed);
-        EXPECT_EQ(views[i]->calls().back(), PageJobEnd);
+        EXPECT_EQ(views[i]->calls().back(), "jobFinished 7 saved, 2 already there, 0 failed");
     }
 }
 

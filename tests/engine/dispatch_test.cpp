@@ -48,7 +48,7 @@ TEST(DispatchTest, ClickRunsTheJobOnAWorkerThread) {
     onDownloadClicked(view);
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (view->calls().empty() || view->calls().back() != "setProgressPosition 0") {
+    while (view->calls().empty() || view->calls().back().rfind("jobFinished", 0) != 0) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the job did not end";
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

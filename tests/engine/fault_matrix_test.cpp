@@ -5,8 +5,9 @@
 // made its closing writes.
 //
 // The rule behind the expectations: a text (page, script, description, stylesheet) is harvested
-// as far as it arrived, because fetchUrl returns a body that broke off midway; an image is written
-// only when its response arrived whole, and then exactly as received, whatever its status.
+// as far as it arrived, whatever its status, because a body that broke off midway is kept; an image
+// is written only when its response arrived whole with a 2xx status and begins as an image does,
+// and then exactly as received. Retries have a table of their own: here each image has one try.
 
 #include "engine/page_job.h"
 
@@ -27,7 +28,6 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/captions.h"
 #include "engine/saving.h"
 #include "loopback_server.h"
 #include "net/fetch.h"
@@ -169,9 +169,9 @@ const Fault Faults[] = {
      [](const Parts& p) { return redirect("file://" + p.leakFile); }},
     {"RedirectToFtp", Seen::Nothing, Seen::Nothing,
      [](const Parts&) { return redirect("ftp://127.0.0.1/pub/x.jpg"); }},
-    {"NotFound", Seen::ErrorPage, Seen::ErrorPage,
+    {"NotFound", Seen::ErrorPage, Seen::Nothing,
      [](const Parts& p) { return errorStatus("404 Not Found", p); }},
-    {"ServerError", Seen::ErrorPage, Seen::ErrorPage,
+    {"ServerError", Seen::ErrorPage, Seen::Nothing,
      [](const Parts& p) { return errorStatus("500 Internal Server Error", p); }},
     // No CA is configured for the test's own: the system's trust store does not know it.
     {"UntrustedCertificate", Seen::Nothing, Seen::Nothing,
@@ -232,7 +232,7 @@ std::string markup(Role role, const std::string& link) {
 }
 
 std::string imageBody(const std::string& name) {
-    return "image " + name;
+    return "\xff\xd8\xff image " + name;
 }
 
 class FaultMatrixTest : public ::testing::TestWithParam<std::tuple<Role, Fault>> {
@@ -261,6 +261,7 @@ protected:
         limits.maxBodyBytes = BodyCap;
         net::setFetchLimitsForTesting(limits);
         view.folder = folder.str();
+        view.tries = 1;
     }
     void TearDown() override { net::setFetchLimitsForTesting(net::FetchLimits{}); }
 
@@ -367,18 +368,11 @@ TEST_P(FaultMatrixTest, JobListsWhatArrivedWritesOnlyWholeImagesAndEnds) {
     EXPECT_EQ(view.imageList(), imageList);
     EXPECT_EQ(view.stylesheetList(), stylesheets);
     EXPECT_EQ(folder.contents(), files);
-    // Every listed link was absent, so every one was counted, fetched or not.
-    const auto counters = view.callsOf("setCounterText");
-    EXPECT_EQ(counters.back(),
-              "setCounterText " +
-                  (listed.empty() ? "" : counterText(static_cast<std::int32_t>(listed.size()))));
-
-    const std::vector<std::string> closing = {"setProgressPosition 100",
-                                              "setButtonCaption " + std::string(IdleCaption),
-                                              "setButtonDisabled false", "setProgressPosition 0"};
-    const auto calls = view.calls();
-    ASSERT_GE(calls.size(), closing.size());
-    EXPECT_EQ(std::vector<std::string>(calls.end() - closing.size(), calls.end()), closing);
+    // Every listed link was absent: each one is either a file written or a failure.
+    EXPECT_EQ(view.callsOf("ended").size(), listed.size());
+    EXPECT_EQ(view.calls().back(), "jobFinished " + std::to_string(files.size()) +
+                                       " saved, 0 already there, " +
+                                       std::to_string(listed.size() - files.size()) + " failed");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrixTest,

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/captions.h"
 #include "engine/page_job.h"
 #include "loopback_server.h"
 #include "recording_view.h"
@@ -32,7 +31,9 @@ using shibei::testing::RecordingView;
 using shibei::testing::TempDir;
 using Files = std::map<std::string, std::string>;
 
-const std::string ImageBody = "IMAGE";
+// Begins as a JPEG does, so the job writes it.
+const std::string ImageBody = "\xff\xd8\xff"
+                              "IMAGE";
 
 // Every entry under folder, at any depth, by its path below folder; a folder's value is "<dir>".
 // Empty when folder is missing or is not a folder.
@@ -85,7 +86,7 @@ protected:
                                   server.url("/img/small.jpg") + "\">",
                               "text/html");
             } else if (request.path.find("big") != std::string::npos) {
-                r.set_content(std::string(256 * 1024, 'B'), "image/jpeg");
+                r.set_content("\xff\xd8\xff" + std::string(256 * 1024, 'B'), "image/jpeg");
             } else {
                 r.set_content(ImageBody, "image/jpeg");
             }
@@ -103,7 +104,8 @@ protected:
 struct NameCase {
     const char* name;
     std::string lastPiece;              // what follows "/img/" in the link
-    bool counted;                       // found absent, so counted and its fetch tried
+    std::string outcome;                // as RecordingView::describe words it
+    bool fetched;                       // found absent and not refused before its fetch
     std::optional<std::string> savedAs; // the file that it leaves in the folder, if any
 };
 
@@ -122,8 +124,9 @@ TEST_P(HostileNameTest, LeavesNothingButItsOwnFileInTheFolderAndTheJobGoesOn) {
     saveLink(view, next, state);
 
     EXPECT_EQ(view.imageList(), hostile + "\r\n" + next + "\r\n");
-    EXPECT_EQ(state.count, c.counted ? 2 : 1);
-    if (!c.counted) {
+    EXPECT_EQ(view.callsOf("ended"), (std::vector<std::string>{"ended " + hostile + " " + c.outcome,
+                                                               "ended " + next + " saved"}));
+    if (!c.fetched) {
         EXPECT_EQ(server.targets(), std::vector<std::string>{"/img/next.jpg"});
     }
     Files expected = {{"images", "<dir>"}, {"images/next.jpg", ImageBody}};
@@ -142,37 +145,45 @@ INSTANTIATE_TEST_SUITE_P(
     Names, HostileNameTest,
     ::testing::Values(
         // These name the folder or its parent, which exist: skipped like any existing file.
-        NameCase{"Empty", "/", false, std::nullopt}, NameCase{"Dot", ".", false, std::nullopt},
-        NameCase{"DotDot", "..", false, std::nullopt},
-        NameCase{"LongerThanTheFileSystemTakes", TooLong, true, std::nullopt},
-        NameCase{"LongestTheFileSystemTakes", Longest, true, Longest},
+        NameCase{"Empty", "/", "already there", false, std::nullopt},
+        NameCase{"Dot", ".", "already there", false, std::nullopt},
+        NameCase{"DotDot", "..", "already there", false, std::nullopt},
+        NameCase{"LongerThanTheFileSystemTakes", TooLong, "failed: name refused", true,
+                 std::nullopt},
+        NameCase{"LongestTheFileSystemTakes", Longest, "saved", true, Longest},
         // Only "/" separates folders here; a backslash is a byte of the name.
-        NameCase{"Backslash", "a\\b.jpg", true, "a\\b.jpg"},
-        // The address cannot be fetched, so nothing is written.
+        NameCase{"Backslash", "a\\b.jpg", "saved", true, "a\\b.jpg"},
+        // The address cannot be sent, so nothing is fetched or written.
         NameCase{"ControlByte",
                  "a\x01"
                  "b.jpg",
-                 true, std::nullopt},
+                 "failed: bad address", false, std::nullopt},
         // Never decoded: the escapes stay in the name, and %2F is no separator.
-        NameCase{"PercentEscapes", "a%2Fb%2e%2e.jpg", true, "a%2Fb%2e%2e.jpg"},
-        NameCase{"PercentDotDot", "%2e%2e", true, "%2e%2e"},
-        NameCase{"DotDotInsideTheAddress", "../../up.jpg", true, "up.jpg"},
-        NameCase{"SlashesInTheQuery", "x.jpg?to=/../y", true, "y"},
+        NameCase{"PercentEscapes", "a%2Fb%2e%2e.jpg", "saved", true, "a%2Fb%2e%2e.jpg"},
+        NameCase{"PercentDotDot", "%2e%2e", "saved", true, "%2e%2e"},
+        NameCase{"DotDotInsideTheAddress", "../../up.jpg", "saved", true, "up.jpg"},
+        NameCase{"SlashesInTheQuery", "x.jpg?to=/../y", "saved", true, "y"},
+        // A page must not plant dotfiles.
+        NameCase{"Dotfile", ".bashrc", "failed: hidden name", false, std::nullopt},
         // 0x81 takes the "/" after it into one character, so this is one name holding a slash
-        // byte; it is no GB18030 text, so the file system never sees it.
-        NameCase{"SlashAsSecondByte", "..\x81/escape.jpg", true, std::nullopt},
-        NameCase{"NotGb18030", "a\xff.jpg", true, std::nullopt}),
+        // byte, and a hidden one: never fetched, never written.
+        NameCase{"SlashAsSecondByte", "..\x81/escape.jpg", "failed: hidden name", false,
+                 std::nullopt},
+        NameCase{"NotGb18030", "a\xff.jpg", "failed: name refused", true, std::nullopt}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
-// A folder that cannot take a file: a page job whose page names two images lists and counts
-// both, writes neither, and reaches its closing writes. The full disk refuses the big image and
+// A folder that cannot take a file: a page job whose page names two images lists both, writes
+// neither, says why, and reaches its end. The full disk refuses the big image and
 // then takes the small one.
 enum class FolderKind { Missing, IsAFile, ReadOnly, FullDisk };
+
+const std::string NotWritable = "failed: folder not writable";
 
 struct FolderCase {
     const char* name;
     FolderKind kind;
-    Files after; // the tree under the parent once the job has ended
+    Files after;                   // the tree under the parent once the job has ended
+    std::vector<std::string> ends; // the outcomes of big.jpg and small.jpg
 };
 
 void PrintTo(const FolderCase& c, std::ostream* out) {
@@ -223,24 +234,26 @@ TEST_P(FolderTest, FailedWritesLeaveNothingAndTheJobEnds) {
 
     EXPECT_EQ(view.imageList(),
               server.url("/img/big.jpg") + "\r\n" + server.url("/img/small.jpg") + "\r\n");
-    EXPECT_EQ(view.callsOf("setCounterText").back(), "setCounterText " + counterText(2));
-    const auto calls = view.calls();
-    const std::vector<std::string> closing = {"setProgressPosition 100",
-                                              "setButtonCaption " + std::string(IdleCaption),
-                                              "setButtonDisabled false", "setProgressPosition 0"};
-    ASSERT_GE(calls.size(), closing.size());
-    EXPECT_EQ(std::vector<std::string>(calls.end() - closing.size(), calls.end()), closing);
+    EXPECT_EQ(
+        view.callsOf("ended"),
+        (std::vector<std::string>{"ended " + server.url("/img/big.jpg") + " " + c.ends[0],
+                                  "ended " + server.url("/img/small.jpg") + " " + c.ends[1]}));
+    EXPECT_EQ(view.calls().back().rfind("jobFinished", 0), 0u);
     EXPECT_EQ(tree(root.path()), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, FolderTest,
-    ::testing::Values(FolderCase{"Missing", FolderKind::Missing, {}},
-                      FolderCase{"IsAFile", FolderKind::IsAFile, {{"IsAFile", "OLD"}}},
-                      FolderCase{"ReadOnly", FolderKind::ReadOnly, {{"ReadOnly", "<dir>"}}},
-                      FolderCase{"FullDisk",
-                                 FolderKind::FullDisk,
-                                 {{"FullDisk", "<dir>"}, {"FullDisk/small.jpg", ImageBody}}}),
+    ::testing::Values(
+        FolderCase{"Missing", FolderKind::Missing, {}, {NotWritable, NotWritable}},
+        FolderCase{
+            "IsAFile", FolderKind::IsAFile, {{"IsAFile", "OLD"}}, {NotWritable, NotWritable}},
+        FolderCase{
+            "ReadOnly", FolderKind::ReadOnly, {{"ReadOnly", "<dir>"}}, {NotWritable, NotWritable}},
+        FolderCase{"FullDisk",
+                   FolderKind::FullDisk,
+                   {{"FullDisk", "<dir>"}, {"FullDisk/small.jpg", ImageBody}},
+                   {"failed: disk full", "saved"}}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
 } // namespace

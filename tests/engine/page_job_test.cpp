@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/captions.h"
 #include "engine/saving.h"
 #include "item_site.h"
 #include "loopback_server.h"
@@ -37,22 +36,21 @@ Calls join(std::initializer_list<Calls> parts) {
 Calls dropped() {
     return {"formatText"};
 }
-Calls saved(const std::string& link, int count) {
-    return {"formatText", "appendImageList " + link + "\r\n", "folderText",
-            "setCounterText " + counterText(count)};
+Calls saved(const std::string& link) {
+    return {"formatText", "listed " + link, "folderText", "ended " + link + " saved"};
 }
 Calls skipped(const std::string& link) {
-    return {"formatText", "appendImageList " + link + "\r\n", "folderText"};
+    return {"formatText", "listed " + link, "folderText", "ended " + link + " already there"};
 }
 Calls stylesheet(const std::string& link, int position) {
-    return {"progressPosition", "setProgressPosition " + std::to_string(position),
-            "appendStylesheetList " + link + "\r\n\r\n"};
+    return {"progressPosition", "progress " + std::to_string(position), "stylesheet " + link};
 }
 
-const Calls Beginning = {"setButtonCaption " + std::string(BusyCaption), "setProgressPosition 1",
-                         "setButtonDisabled true", "setCounterText ", "harvestChecked"};
-const Calls End = {"setProgressPosition 100", "setButtonCaption " + std::string(IdleCaption),
-                   "setButtonDisabled false", "setProgressPosition 0"};
+const Calls Beginning = {"jobStarted Page", "progress 1", "harvestChecked"};
+Calls end(int saved, int alreadyThere) {
+    return {"progress 100", "jobFinished " + std::to_string(saved) + " saved, " +
+                                std::to_string(alreadyThere) + " already there, 0 failed"};
+}
 
 std::vector<std::string> argumentsOf(const Calls& calls, const std::string& name) {
     std::vector<std::string> arguments;
@@ -80,7 +78,7 @@ protected:
         server.stop();
     }
 
-    Calls progress() const { return argumentsOf(view.calls(), "setProgressPosition"); }
+    Calls progress() const { return argumentsOf(view.calls(), "progress"); }
     std::string img(const std::string& name) const { return server.url("/img/" + name); }
     void serveImages(std::initializer_list<const char*> names) {
         for (const char* name : names) {
@@ -107,43 +105,31 @@ TEST_F(PageJobTest, HarvestsEveryStageOfTheItemSite) {
         dropped(), // item.css?v=2
         dropped(), // desc.htm
         dropped(), // config.js
-        saved(img("main.jpg"), 1),
-        saved(img("bg.jpg"), 2),
+        saved(img("main.jpg")),
+        saved(img("bg.jpg")),
         dropped(), // logo.png
-        saved(img("thumb.jpg"), 3),
-        {"setProgressPosition 10"},
-        saved(img("sku1.jpg"), 4),
+        saved(img("thumb.jpg")),
+        {"progress 10"},
+        saved(img("sku1.jpg")),
         dropped(), // sku2.gif
-        {"setProgressPosition 20"},
-        saved(img("desc1.jpg"), 5),
+        {"progress 20"},
+        saved(img("desc1.jpg")),
         skipped(img("main.jpg")),
-        {"setProgressPosition 40", "addressText"},
+        {"progress 40", "addressText"},
         stylesheet(server.url("/css/base.css"), 42),
-        saved(img("sprite.jpg"), 6),
+        saved(img("sprite.jpg")),
         dropped(), // icon.png
         stylesheet(server.url("/css/item.css?v=2"), 45),
         skipped(img("bg.jpg")),
-        saved(img("css2.jpg"), 7),
-        End,
+        saved(img("css2.jpg")),
+        end(7, 2),
     });
     EXPECT_EQ(view.calls(), expected);
     EXPECT_EQ(folder.contents(), site.savedFiles());
     // main.jpg and bg.jpg are listed twice and fetched once.
     EXPECT_EQ(server.targets(), site.requestTargets());
-    EXPECT_EQ(argumentsOf(view.calls(), "appendImageList"), [&] {
-        Calls lines;
-        for (const auto& link : site.listedImages()) {
-            lines.push_back(link + "\r\n");
-        }
-        return lines;
-    }());
-    EXPECT_EQ(argumentsOf(view.calls(), "appendStylesheetList"), [&] {
-        Calls lines;
-        for (const auto& link : site.listedStylesheets()) {
-            lines.push_back(link + "\r\n\r\n");
-        }
-        return lines;
-    }());
+    EXPECT_EQ(argumentsOf(view.calls(), "listed"), site.listedImages());
+    EXPECT_EQ(argumentsOf(view.calls(), "stylesheet"), site.listedStylesheets());
 }
 
 TEST_F(PageJobTest, UncheckedHarvestReadsOnlyTheStylesheets) {
@@ -151,7 +137,7 @@ TEST_F(PageJobTest, UncheckedHarvestReadsOnlyTheStylesheets) {
     view.harvest = false;
     run("/item.htm");
 
-    EXPECT_EQ(progress(), (Calls{"1", "40", "42", "45", "100", "0"}));
+    EXPECT_EQ(progress(), (Calls{"1", "40", "42", "45", "100"}));
     EXPECT_EQ(server.targets(), (Calls{"/item.htm", "/css/base.css", "/img/sprite.jpg",
                                        "/css/item.css?v=2", "/img/bg.jpg", "/img/css2.jpg"}));
     EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{
@@ -168,7 +154,7 @@ TEST_F(PageJobTest, PageWithoutMarkersSkipsScriptAndDescription) {
     serveImages({"a.jpg"});
     run("/page.htm");
 
-    EXPECT_EQ(progress(), (Calls{"1", "10", "20", "40", "100", "0"}));
+    EXPECT_EQ(progress(), (Calls{"1", "10", "20", "40", "100"}));
     EXPECT_EQ(server.targets(), (Calls{"/page.htm", "/img/a.jpg", "/page.htm"}));
 }
 
@@ -204,7 +190,7 @@ TEST_F(PageJobTest, StylesheetsRaiseTheBarByTheirOrdinalAmongAllPageMatches) {
     view.harvest = false;
     run("/page.htm");
 
-    EXPECT_EQ(progress(), (Calls{"1", "40", "43", "53", "123", "203", "100", "0"}));
+    EXPECT_EQ(progress(), (Calls{"1", "40", "43", "53", "123", "203", "100"}));
     EXPECT_EQ(view.callsOf("progressPosition").size(), 4u);
     EXPECT_EQ(view.stylesheetList(),
               server.url("/s3.css?v=1") + "\r\n\r\n" + server.url("/s10.css") + "\r\n\r\n" +
@@ -261,7 +247,7 @@ TEST_F(PageJobTest, StylesheetThatCannotBeFetchedIsStillListedAndCounted) {
     view.harvest = false;
     run("/page.htm");
 
-    EXPECT_EQ(progress(), (Calls{"1", "40", "41", "43", "100", "0"}));
+    EXPECT_EQ(progress(), (Calls{"1", "40", "41", "43", "100"}));
     EXPECT_EQ(view.stylesheetList(),
               deadBase + "/gone.css\r\n\r\n" + server.url("/s.css") + "\r\n\r\n");
     EXPECT_EQ(view.imageList(), img("a.jpg") + "\r\n");
@@ -278,10 +264,11 @@ TEST_P(OpenMarkerTest, FetchesNothingAndReachesTheClosingWrites) {
     run("/page.htm");
 
     EXPECT_EQ(server.targets(), (Calls{"/page.htm", "/page.htm"}));
-    EXPECT_EQ(progress(), (Calls{"1", "10", "20", "40", "100", "0"}));
+    EXPECT_EQ(progress(), (Calls{"1", "10", "20", "40", "100"}));
     const Calls calls = view.calls();
-    ASSERT_GE(calls.size(), End.size());
-    EXPECT_EQ(Calls(calls.end() - End.size(), calls.end()), End);
+    const Calls closing = end(0, 0);
+    ASSERT_GE(calls.size(), closing.size());
+    EXPECT_EQ(Calls(calls.end() - closing.size(), calls.end()), closing);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <mutex>
 
-#include "engine/captions.h"
 #include "engine/files.h"
+#include "engine/image_fetch.h"
 #include "loopback_server.h"
 #include "recording_view.h"
 #include "temp_dir.h"
@@ -13,33 +15,33 @@
 namespace shibei::engine {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::LoopbackServer;
 using testing::RecordingView;
 using testing::TempDir;
 using Calls = std::vector<std::string>;
+using Files = std::map<std::string, std::string>;
 
-const std::string Busy(BusyCaption);
-const std::string Idle(IdleCaption);
-// "新下载：1个文件" in GB18030.
-const std::string CounterOne = "\xd0\xc2\xcf\xc2\xd4\xd8\xa3\xba"
-                               "1"
-                               "\xb8\xf6\xce\xc4\xbc\xfe";
+// Bodies that begin as a JPEG does.
+const std::string JpegA = "\xff\xd8\xff"
+                          "A";
+const std::string JpegB = "\xff\xd8\xff"
+                          "B";
 
-class SavingTest : public ::testing::Test {
+// Short waits between tries, so that a failing row costs milliseconds; the Retry-After row below
+// sets its own wait through the header.
+class ShortRetryWaits : public ::testing::Test {
+protected:
+    ShortRetryWaits() { setRetryWaitsForTesting({10ms, 10ms, 30s}); }
+    ~ShortRetryWaits() override { setRetryWaitsForTesting({}); }
+};
+
+class SavingTest : public ShortRetryWaits {
 protected:
     void SetUp() override {
-        server.serve("/img/a.jpg", "JPEG-A");
-        server.serve("/img/b.jpg", "JPEG-B");
-        server.serve("/img/empty.jpg", "");
-        server.serve("/dir/", "DIR-INDEX");
-        server.server().Get("/img/cut.jpg", [](const httplib::Request&, httplib::Response& res) {
-            // Announces 1000 bytes and sends 3: the connection closes midway.
-            res.set_content_provider(1000, "image/jpeg",
-                                     [](size_t, size_t, httplib::DataSink& sink) {
-                                         sink.write("abc", 3);
-                                         return false;
-                                     });
-        });
+        server.serve("/img/a.jpg", JpegA, "image/jpeg");
+        server.serve("/img/b.jpg", JpegB, "image/jpeg");
+        server.serve("/dir/", JpegA, "image/jpeg");
         server.start();
         view.folder = folder.str();
     }
@@ -49,22 +51,22 @@ protected:
     RecordingView view;
 };
 
-TEST_F(SavingTest, SingleImageJobWritesInOrder) {
+TEST_F(SavingTest, SingleImageJobReportsInOrder) {
     view.address = server.url("/img/a.jpg");
     singleImageJob(view);
 
     const Calls expected = {
-        "setButtonCaption " + Busy,
-        "setProgressPosition 50",
+        "jobStarted SingleImage",
+        "progress 50",
         "addressText",
-        "appendImageList " + view.address,
+        "listed " + view.address,
         "folderText",
-        "setCounterText " + CounterOne,
-        "setProgressPosition 100",
-        "setButtonCaption " + Idle,
+        "ended " + view.address + " saved",
+        "progress 100",
+        "jobFinished 1 saved, 0 already there, 0 failed",
     };
     EXPECT_EQ(view.calls(), expected);
-    EXPECT_EQ(folder.contents(), (std::map<std::string, std::string>{{"a.jpg", "JPEG-A"}}));
+    EXPECT_EQ(folder.contents(), (Files{{"a.jpg", JpegA}}));
 }
 
 TEST_F(SavingTest, SingleImageJobRemovesWebpSuffixEverywhere) {
@@ -72,7 +74,7 @@ TEST_F(SavingTest, SingleImageJobRemovesWebpSuffixEverywhere) {
     singleImageJob(view);
     EXPECT_EQ(view.imageList(), server.url("/img/a.jpg"));
     EXPECT_EQ(server.targets(), Calls{"/img/a.jpg"});
-    EXPECT_EQ(folder.contents().at("a.jpg"), "JPEG-A");
+    EXPECT_EQ(folder.contents().at("a.jpg"), JpegA);
 }
 
 TEST_F(SavingTest, SingleImageJobSkipsExistingFileAndRunsAddressesTogether) {
@@ -82,52 +84,48 @@ TEST_F(SavingTest, SingleImageJobSkipsExistingFileAndRunsAddressesTogether) {
     view.address = server.url("/img/b.jpg");
     singleImageJob(view);
 
-    EXPECT_EQ(folder.contents().at("a.jpg"), "OLD");
-    EXPECT_EQ(folder.contents().at("b.jpg"), "JPEG-B");
+    EXPECT_EQ(folder.contents(), (Files{{"a.jpg", "OLD"}, {"b.jpg", JpegB}}));
     EXPECT_EQ(server.targets(), Calls{"/img/b.jpg"});
     // Two single images in a row stand on one line of the list.
     EXPECT_EQ(view.imageList(), server.url("/img/a.jpg") + server.url("/img/b.jpg"));
-    EXPECT_EQ(view.callsOf("setCounterText").size(), 1u);
+    EXPECT_EQ(view.callsOf("ended"), (Calls{"ended " + server.url("/img/a.jpg") + " already there",
+                                            "ended " + server.url("/img/b.jpg") + " saved"}));
 }
 
-TEST_F(SavingTest, SingleImageJobWithoutAFileNameStillEnds) {
+TEST_F(SavingTest, SingleImageJobWithoutAFileNameFailsAndEnds) {
     view.address = "_.webp";
     singleImageJob(view);
-    const Calls expected = {
-        "setButtonCaption " + Busy, "setProgressPosition 50",  "addressText",
-        "appendImageList ",         "setProgressPosition 100", "setButtonCaption " + Idle};
+    const Calls expected = {"jobStarted SingleImage",
+                            "progress 50",
+                            "addressText",
+                            "listed ",
+                            "ended  failed: name refused",
+                            "progress 100",
+                            "jobFinished 0 saved, 0 already there, 1 failed"};
     EXPECT_EQ(view.calls(), expected);
     EXPECT_TRUE(folder.contents().empty());
 }
 
-TEST_F(SavingTest, SaveLinkCountsAbsentLinksBeforeFetching) {
+TEST_F(SavingTest, SaveLinkCountsFilesWrittenAndSkipsWhatIsThere) {
     folder.writeFile("a.jpg", "OLD");
     std::filesystem::create_directory(folder.path() / "b.jpg"); // a folder counts as existing
     SaveState state;
-    const Calls links = {"/img/a.jpg", "/img/b.jpg", "/img/empty.jpg", "/dir/", "/img/cut.jpg"};
+    const Calls links = {"/img/a.jpg", "/img/b.jpg", "/dir/", "/dir//"};
     for (const auto& link : links) {
         saveLink(view, server.url(link), state);
     }
 
-    EXPECT_EQ(state.count, 3);
-    EXPECT_EQ(view.callsOf("setCounterText").back(), "setCounterText " + counterText(3));
-    EXPECT_EQ(server.targets(), (Calls{"/img/empty.jpg", "/dir/", "/img/cut.jpg"}));
-    // A whole empty response makes an empty file; a link ending in "/" is named by the piece
-    // before it; a cut-off body leaves no file at all.
-    const std::map<std::string, std::string> expected = {
-        {"a.jpg", "OLD"}, {"b.jpg", "<dir>"}, {"empty.jpg", ""}, {"dir", "DIR-INDEX"}};
-    EXPECT_EQ(folder.contents(), expected);
+    // A link ending in "/" is named by the piece before it; one ending in "//" names the folder
+    // itself, which is there.
+    EXPECT_EQ(state.counts.saved, 1);
+    EXPECT_EQ(state.counts.alreadyThere, 3);
+    EXPECT_EQ(server.targets(), Calls{"/dir/"});
+    EXPECT_EQ(folder.contents(), (Files{{"a.jpg", "OLD"}, {"b.jpg", "<dir>"}, {"dir", JpegA}}));
     std::string listed;
     for (const auto& link : links) {
         listed += server.url(link) + "\r\n";
     }
     EXPECT_EQ(view.imageList(), listed);
-
-    // The empty file now exists: the next save of that link fetches nothing.
-    server.clearRequests();
-    saveLink(view, server.url("/img/empty.jpg"), state);
-    EXPECT_TRUE(server.targets().empty());
-    EXPECT_EQ(state.count, 3);
 }
 
 TEST_F(SavingTest, SaveLinkReadsTheFolderForEveryLink) {
@@ -141,7 +139,133 @@ TEST_F(SavingTest, SaveLinkReadsTheFolderForEveryLink) {
     saveLink(view, server.url("/img/a.jpg"), state);
     saveLink(view, server.url("/img/b.jpg"), state);
     EXPECT_EQ(folder.contents().size(), 1u);
-    EXPECT_EQ(second.contents(), (std::map<std::string, std::string>{{"b.jpg", "JPEG-B"}}));
+    EXPECT_EQ(second.contents(), (Files{{"b.jpg", JpegB}}));
+}
+
+// One image per row: what the server answers on each request, in turn (the last answer repeats),
+// and what the job must make of it.
+struct Answer {
+    int status;
+    std::string body;
+    std::string contentType = "image/jpeg";
+    std::string retryAfter = {};
+};
+
+struct OutcomeCase {
+    const char* name;
+    std::vector<Answer> answers;
+    std::string fileName = "x.jpg";
+    std::string outcome;             // as RecordingView::describe words it
+    std::size_t requests;            // how many the server saw
+    std::optional<std::string> file; // what the folder holds under fileName
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OutcomeTest : public ShortRetryWaits, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(OutcomeTest, EachImageEndsInOneOutcome) {
+    const OutcomeCase& row = GetParam();
+    LoopbackServer server;
+    server.server().set_keep_alive_max_count(1);
+    std::mutex mutex;
+    std::vector<std::chrono::steady_clock::time_point> times;
+    server.server().Get("/img/.*", [&](const httplib::Request&, httplib::Response& response) {
+        std::lock_guard lock(mutex);
+        times.push_back(std::chrono::steady_clock::now());
+        const Answer& answer = row.answers[std::min(times.size(), row.answers.size()) - 1];
+        response.status = answer.status;
+        response.set_content(answer.body, answer.contentType);
+        if (!answer.retryAfter.empty()) {
+            response.set_header("Retry-After", answer.retryAfter);
+        }
+    });
+    server.start();
+    TempDir folder;
+    RecordingView view;
+    view.folder = folder.str();
+    const std::string link = server.url("/img/" + row.fileName);
+
+    SaveState state;
+    saveLink(view, link, state);
+
+    EXPECT_EQ(view.callsOf("ended"), Calls{"ended " + link + " " + row.outcome});
+    EXPECT_EQ(times.size(), row.requests);
+    const Files expected = row.file ? Files{{row.fileName, *row.file}} : Files{};
+    EXPECT_EQ(folder.contents(), expected);
+    for (const Answer& answer : row.answers) {
+        if (answer.retryAfter == "1" && times.size() >= 2) {
+            EXPECT_GE(times[1] - times[0], 1s);
+        }
+    }
+}
+
+const std::string LoginPage = "<html><form action=login>";
+const std::string WebP("RIFF\x10\0\0\0WEBPVP8 ", 16);
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, OutcomeTest,
+    ::testing::Values(
+        OutcomeCase{"Jpeg", {{200, JpegA}}, "x.jpg", "saved", 1, JpegA},
+        OutcomeCase{"NotFound",
+                    {{404, "<h1>404</h1>", "text/html"}},
+                    "x.jpg",
+                    "failed: HTTP 404",
+                    1,
+                    std::nullopt},
+        OutcomeCase{"LoginPage",
+                    {{200, LoginPage, "text/html; charset=utf-8"}},
+                    "x.jpg",
+                    "failed: not an image (text/html; charset=utf-8)",
+                    1,
+                    std::nullopt},
+        OutcomeCase{"Empty", {{200, ""}}, "x.jpg", "failed: empty answer", 1, std::nullopt},
+        OutcomeCase{"UnavailableThenJpeg",
+                    {{503, "busy", "text/plain"}, {200, JpegA}},
+                    "x.jpg",
+                    "saved",
+                    2,
+                    JpegA},
+        OutcomeCase{"UnavailableThrice",
+                    {{503, "busy", "text/plain"}},
+                    "x.jpg",
+                    "failed: HTTP 503",
+                    3,
+                    std::nullopt},
+        OutcomeCase{"TooManyThenJpeg",
+                    {{429, "slow down", "text/plain", "1"}, {200, JpegA}},
+                    "x.jpg",
+                    "saved",
+                    2,
+                    JpegA},
+        OutcomeCase{"OtherImageKinds",
+                    {{200, std::string("\x89PNG\r\n\x1a\n", 8)}},
+                    "x.png",
+                    "saved",
+                    1,
+                    std::string("\x89PNG\r\n\x1a\n", 8)},
+        OutcomeCase{"WebP", {{200, WebP}}, "x.webp", "saved", 1, WebP},
+        OutcomeCase{"Dotfile", {{200, JpegA}}, ".bashrc", "failed: hidden name", 0, std::nullopt}),
+    [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ShortRetryWaits, RefusedPortFailsAtOnce) {
+    std::string deadBase;
+    {
+        LoopbackServer gone;
+        gone.start();
+        deadBase = gone.base();
+    }
+    TempDir folder;
+    RecordingView view;
+    view.folder = folder.str();
+    SaveState state;
+    saveLink(view, deadBase + "/img/x.jpg", state);
+    ASSERT_EQ(view.outcomes().size(), 1u);
+    EXPECT_EQ(failureText(view.outcomes()[0]), "connection refused");
+    EXPECT_EQ(view.outcomes()[0].tries, 1);
+    EXPECT_TRUE(folder.contents().empty());
 }
 
 TEST(FilesTest, FolderSeparatorAndFileName) {
@@ -162,12 +286,12 @@ TEST(FilesTest, ExistenceIsExactAndWritesAreWhole) {
     EXPECT_FALSE(fileExists(base + "*.jpg")); // no wildcards
     EXPECT_FALSE(fileExists(base + "a.jp?"));
     EXPECT_TRUE(fileExists(folder.str()));
-    EXPECT_FALSE(writeWholeFile("", {'x'}));
-    EXPECT_FALSE(writeWholeFile(base + "missing/a.jpg", {'x'}));
+    EXPECT_EQ(writeWholeFile("", {'x'}).error, WriteError::NameRefused);
+    EXPECT_EQ(writeWholeFile(base + "missing/a.jpg", {'x'}).error, WriteError::FolderNotWritable);
     EXPECT_TRUE(writeWholeFile(base + "a.jpg", {'z'})); // replaced
     // Chinese names are written as the platform's UTF-8.
     EXPECT_TRUE(writeWholeFile(base + "\xd6\xd0.jpg", {'c'}));
-    const std::map<std::string, std::string> expected = {{"a.jpg", "z"}, {"中.jpg", "c"}};
+    const Files expected = {{"a.jpg", "z"}, {"中.jpg", "c"}};
     EXPECT_EQ(folder.contents(), expected); // no temporary file left behind
 }
 

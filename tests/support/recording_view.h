@@ -1,8 +1,13 @@
 #pragma once
 
-// The one fake of the test suite: a JobView that records every call, in order, as one line, and
-// answers reads from fields the test sets. Safe to call from several job threads at once.
+// The one fake of the test suite: a JobView that records every read and event, in order, as one
+// line, and answers reads from fields the test sets. Safe to call from several job threads at once.
+//
+// Lines: reads by their name ("formatText"); events as "jobStarted Page", "progress 10",
+// "listed LINK", "ended LINK saved" / "ended LINK already there" / "ended LINK failed: REASON",
+// "stylesheet LINK", "textFailed LINK: REASON", "jobFinished 3 saved, 1 already there, 0 failed".
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -20,6 +25,8 @@ public:
     text::Text folder;
     text::Text format = ".jpg";
     bool harvest = true;
+    int tries = 3;
+    int transferCount = 1;
 
     // Called (under no lock) after each read is recorded, with the read's name; lets a test change
     // an input between two reads of a running job.
@@ -28,40 +35,67 @@ public:
     text::Text addressText() override { return read("addressText", address); }
     text::Text folderText() override { return read("folderText", folder); }
     text::Text formatText() override { return read("formatText", format); }
-    bool harvestChecked() override {
-        bool value = read("harvestChecked", harvest);
-        return value;
-    }
+    bool harvestChecked() override { return read("harvestChecked", harvest); }
     std::int32_t progressPosition() override { return read("progressPosition", m_position); }
-    void setProgressPosition(std::int32_t value) override {
+    int triesPerImage() override { return tries; }
+    int transfers() override { return transferCount; }
+
+    void jobStarted(engine::JobId, engine::JobKind kind) override {
+        record(std::string("jobStarted ") +
+               (kind == engine::JobKind::Page ? "Page" : "SingleImage"));
+    }
+    void progressMoved(engine::JobId, std::int32_t position) override {
         std::lock_guard lock(m_mutex);
-        m_position = value < 0 ? 0 : value > 32767 ? 32767 : value;
-        m_calls.push_back("setProgressPosition " + std::to_string(value));
+        m_position = std::clamp<std::int32_t>(position, 0, 32767);
+        m_calls.push_back("progress " + std::to_string(position));
     }
-    void setButtonCaption(const text::Text& caption) override {
-        write("setButtonCaption", caption);
-    }
-    void setButtonDisabled(bool disabled) override {
-        write("setButtonDisabled", disabled ? "true" : "false");
-    }
-    void setCounterText(const text::Text& text) override { write("setCounterText", text); }
-    void appendImageList(const text::Text& text) override {
+    void linkListed(const engine::ListedLink& link) override {
         std::lock_guard lock(m_mutex);
-        m_imageList += text;
-        m_calls.push_back("appendImageList " + text);
+        m_imageList += link.link;
+        if (link.kind == engine::JobKind::Page) {
+            m_imageList += "\r\n";
+        }
+        m_calls.push_back("listed " + link.link);
     }
-    void appendStylesheetList(const text::Text& text) override {
+    void linkEnded(const engine::ListedLink& link, const engine::Outcome& outcome,
+                   const engine::JobCounts&) override {
         std::lock_guard lock(m_mutex);
-        m_stylesheetList += text;
-        m_calls.push_back("appendStylesheetList " + text);
+        m_outcomes.push_back(outcome);
+        m_calls.push_back("ended " + link.link + " " + describe(outcome));
+    }
+    void stylesheetListed(engine::JobId, const text::Text& link) override {
+        std::lock_guard lock(m_mutex);
+        m_stylesheetList += link + "\r\n\r\n";
+        m_calls.push_back("stylesheet " + link);
+    }
+    void pageTextFailed(engine::JobId, engine::PageText, const text::Text& link,
+                        const engine::Outcome& outcome) override {
+        record("textFailed " + link + ": " + engine::failureText(outcome));
+    }
+    void jobFinished(engine::JobId, engine::JobKind, const engine::JobCounts& counts) override {
+        record("jobFinished " + std::to_string(counts.saved) + " saved, " +
+               std::to_string(counts.alreadyThere) + " already there, " +
+               std::to_string(counts.failed) + " failed");
     }
 
-    // Every call as "name argument" (reads: "name"), in order.
+    static std::string describe(const engine::Outcome& outcome) {
+        switch (outcome.kind) {
+        case engine::OutcomeKind::Saved:
+            return "saved";
+        case engine::OutcomeKind::AlreadyThere:
+            return "already there";
+        case engine::OutcomeKind::Failed:
+            break;
+        }
+        return "failed: " + engine::failureText(outcome);
+    }
+
+    // Every line, in order.
     std::vector<std::string> calls() const {
         std::lock_guard lock(m_mutex);
         return m_calls;
     }
-    // Only the calls whose line starts with prefix, argument kept.
+    // Only the lines that start with prefix, whole.
     std::vector<std::string> callsOf(const std::string& prefix) const {
         std::vector<std::string> result;
         for (const auto& call : calls()) {
@@ -71,6 +105,11 @@ public:
         }
         return result;
     }
+    std::vector<engine::Outcome> outcomes() const {
+        std::lock_guard lock(m_mutex);
+        return m_outcomes;
+    }
+    // The image and stylesheet lists as the window shows them.
     text::Text imageList() const {
         std::lock_guard lock(m_mutex);
         return m_imageList;
@@ -93,14 +132,15 @@ private:
         }
         return value;
     }
-    void write(const std::string& name, const std::string& argument) {
+    void record(const std::string& line) {
         std::lock_guard lock(m_mutex);
-        m_calls.push_back(name + " " + argument);
+        m_calls.push_back(line);
     }
 
     mutable std::mutex m_mutex;
     std::int32_t m_position = 0;
     std::vector<std::string> m_calls;
+    std::vector<engine::Outcome> m_outcomes;
     text::Text m_imageList;
     text::Text m_stylesheetList;
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # e2e.sh SHIBEI SITE_SERVER SITE_FOLDER ARTIFACTS: the real program on a fresh Xvfb screen with
 # a real notification area (trayer). Types an item address without its scheme, leaves the box,
-# presses Enter and waits for the item's images; hides and shows the window by double-clicks on
+# presses Enter and waits for the item's images, one of which is missing and must show in red
+# in the image list; hides and shows the window by double-clicks on
 # the tray icon; then, while the job is caught in a fetch that never ends, closes the program
 # from the tray icon's menu and expects it gone within 2 seconds, exit status 0. Screenshots of
 # each step go to ARTIFACTS.
@@ -120,9 +121,17 @@ shot 2_typed
 xdotool key Return
 
 until_true 20 test -f "$work/images/second.jpg" || fail "the images did not arrive"
-[ "$(cat "$work/images/first.jpg")" = FIRST-JPEG-BYTES ] || fail "first.jpg differs"
-[ "$(cat "$work/images/second.jpg")" = SECOND-JPEG-BYTES ] || fail "second.jpg differs"
+cmp -s "$work/images/first.jpg" "$site_folder/img/first.jpg" || fail "first.jpg differs"
+cmp -s "$work/images/second.jpg" "$site_folder/img/second.jpg" || fail "second.jpg differs"
 until_true 10 grep -q '^/stall/third.jpg$' "$work/site.log" || fail "the job never reached the stall"
+[ ! -e "$work/images/missing.jpg" ] || fail "the missing image's error page was saved"
+# The missing image's line of the image list (72, 222, 488 x 120) turns red within a batch.
+failed_mark_shown() {
+    import -window root -crop "488x120+$((left + 72))+$((top + 222))" "$work/list.png" &&
+        [ "$(convert "$work/list.png" -fill black -fuzz 12% +opaque 'rgb(204,0,0)' \
+            -fill white -opaque 'rgb(204,0,0)' -format '%[fx:mean*w*h]' info:)" != 0 ]
+}
+until_true 5 failed_mark_shown || fail "the failed link is not marked in the image list"
 shot 3_downloading
 
 eval "$(xdotool getwindowgeometry --shell "$(tray_icon)")"

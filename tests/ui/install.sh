@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# install.sh CMAKE BUILD: `cmake --install` of BUILD into a fresh prefix puts both programs, the
-# desktop entry and the icon it names there.
+# install.sh CMAKE BUILD FILES: `cmake --install` of BUILD into a fresh prefix puts there exactly
+# the files that FILES lists (tests/package/installed-files.txt, the .deb's set), both programs
+# runnable, and the data files pass tests/package/data_files.sh.
 set -euo pipefail
 cmake=$1
 build=$2
+files=$3
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 fail() {
@@ -12,16 +14,13 @@ fail() {
 }
 
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
+found=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)
+expected=$(grep -v -E '^\s*(#|$)' "$files" | sort)
+[ "$found" = "$expected" ] || fail "the installed files differ from $files:
+$(diff <(echo "$expected") <(echo "$found") || true)"
 for program in shibei shibei-cli; do
-    [ -x "$prefix/bin/$program" ] || fail "bin/$program is missing"
+    [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
 done
-entry=$prefix/share/applications/shibei.desktop
-[ -f "$entry" ] || fail "the desktop entry is missing"
-for line in '[Desktop Entry]' 'Type=Application' 'Name=拾贝画匣' 'Comment=批量下载淘宝、天猫的图片。' \
-    'Exec=shibei' 'Icon=shibei'; do
-    grep -qxF "$line" "$entry" || fail "the desktop entry lacks '$line'"
-done
-icon=$prefix/share/pixmaps/shibei.png
-[ -f "$icon" ] || fail "the icon is missing"
-[ "$(head -c 4 "$icon" | tail -c 3)" = PNG ] || fail "the icon is not a PNG file"
+"$prefix/bin/shibei-cli" --version | grep -q '^shibei-cli ' || fail "bin/shibei-cli does not run"
+"$(dirname "$files")/data_files.sh" "$prefix"
 echo "install: passed"

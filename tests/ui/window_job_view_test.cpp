@@ -1,6 +1,6 @@
-// The window's JobView driven from real worker threads while the window's event loop runs: each
-// operation on the real controls, the progress clamps, exact appends, GB18030 texts, calls on
-// the window's own thread and calls that arrive after the window is gone.
+// The window's JobView driven from real worker threads: each event on the real controls, the
+// progress clamps, the list texts, GB18030 texts, the marks of failed links, events that never
+// wait for the window, and events that arrive after the window is gone.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,13 +15,15 @@
 #include <memory>
 #include <thread>
 
-#include "engine/captions.h"
 #include "engine/job_view.h"
 #include "event_wait.h"
 #include "format_box.h"
 #include "list_box.h"
 #include "main_window.h"
 #include "progress_bar.h"
+#include "window_job_view.h"
+#include <QTextBlock>
+#include <QTextCharFormat>
 
 namespace shibei::ui {
 
@@ -43,6 +45,10 @@ bool onWorker(const std::function<void()>& work) {
     return finished;
 }
 
+using engine::JobKind;
+using engine::ListedLink;
+using engine::Outcome;
+
 } // namespace
 
 class WindowJobViewTest : public QObject {
@@ -52,21 +58,33 @@ private slots:
     void init();
     void cleanup();
 
-    void eachOperation();
+    void inputsAndEvents();
     void progress_data();
     void progress();
-    void appends_data();
-    void appends();
-    void appendShowsTheEnd();
+    void listTexts_data();
+    void listTexts();
+    void listShowsTheEnd();
     void gb18030_data();
     void gb18030();
     void invalidBytesShowAsReplacement();
-    void callsOnTheWindowsThread();
+    void failedLinksAreMarked();
+    void eventsNeverWaitForTheWindow();
     void windowGone();
 
 private:
+    // Shows what the workers have reported so far.
+    void flush() { static_cast<WindowJobView&>(*m_view).flushNow(); }
+    // Reports one link of a page job of its own and its outcome.
+    void listAndEnd(const text::Text& link, const Outcome& outcome, engine::JobCounts& counts) {
+        const ListedLink listed{1, JobKind::Page, m_nextIndex++, link};
+        m_view->linkListed(listed);
+        counts.add(outcome);
+        m_view->linkEnded(listed, outcome, counts);
+    }
+
     std::unique_ptr<MainWindow> m_window;
     std::shared_ptr<engine::JobView> m_view;
+    std::int32_t m_nextIndex = 0;
 };
 
 void WindowJobViewTest::init() {
@@ -74,6 +92,7 @@ void WindowJobViewTest::init() {
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     m_view = m_window->jobView();
+    m_nextIndex = 0;
 }
 
 void WindowJobViewTest::cleanup() {
@@ -81,14 +100,12 @@ void WindowJobViewTest::cleanup() {
     m_window.reset();
 }
 
-void WindowJobViewTest::eachOperation() {
+void WindowJobViewTest::inputsAndEvents() {
     m_window->addressBox()->setText(QStringLiteral("http://shop.example/item.htm?id=7"));
     m_window->folderBox()->setText(QStringLiteral("/srv/pictures"));
     m_window->formatBox()->setCurrentIndex(2);
     m_window->harvestBox()->setChecked(false);
 
-    const text::Text counter =
-        text::Text(engine::CounterPrefix) + "3" + text::Text(engine::CounterSuffix);
     text::Text address, folder, format;
     bool harvest = true;
     std::int32_t before = -1, after = -1;
@@ -98,13 +115,15 @@ void WindowJobViewTest::eachOperation() {
         format = m_view->formatText();
         harvest = m_view->harvestChecked();
         before = m_view->progressPosition();
-        m_view->setProgressPosition(42);
+        m_view->jobStarted(1, JobKind::Page);
+        m_view->progressMoved(1, 42);
         after = m_view->progressPosition();
-        m_view->setButtonCaption(text::Text(engine::BusyCaption));
-        m_view->setButtonDisabled(true);
-        m_view->setCounterText(counter);
-        m_view->appendImageList("http://shop.example/a.jpg\r\n");
-        m_view->appendStylesheetList("http://shop.example/s.css\r\n\r\n");
+        engine::JobCounts counts;
+        for (int i = 0; i < 3; ++i) {
+            listAndEnd("http://shop.example/" + std::to_string(i) + ".jpg", Outcome::saved(1),
+                       counts);
+        }
+        m_view->stylesheetListed(1, "http://shop.example/s.css");
     }));
     QCOMPARE(address, text::Text("http://shop.example/item.htm?id=7"));
     QCOMPARE(folder, text::Text("/srv/pictures"));
@@ -112,29 +131,34 @@ void WindowJobViewTest::eachOperation() {
     QCOMPARE(harvest, false);
     QCOMPARE(before, 0);
     QCOMPARE(after, 42);
-    QCOMPARE(m_window->progressBar()->value(), 42);
+    // Shown by the next batch, without anybody asking.
+    QVERIFY(testing::waitUntil([&] { return m_window->progressBar()->value() == 42; }));
     QCOMPARE(m_window->downloadButton()->text(), QString::fromUtf8("正在下载中……"));
     QVERIFY(!m_window->downloadButton()->isEnabled());
     QCOMPARE(m_window->counterLabel()->text(), QString::fromUtf8("新下载：3个文件"));
-    QCOMPARE(m_window->imageList()->toPlainText(), QStringLiteral("http://shop.example/a.jpg\n"));
+    QCOMPARE(m_window->imageList()->toPlainText(),
+             QStringLiteral("http://shop.example/0.jpg\nhttp://shop.example/1.jpg\n"
+                            "http://shop.example/2.jpg\n"));
     QCOMPARE(m_window->stylesheetList()->toPlainText(),
              QStringLiteral("http://shop.example/s.css\n\n"));
 
-    // The next reads see what changed in between; nothing is cached.
+    // The copies follow the boxes.
     m_window->harvestBox()->setChecked(true);
     m_window->formatBox()->setCurrentIndex(1);
     QVERIFY(onWorker([&] {
         harvest = m_view->harvestChecked();
         format = m_view->formatText();
-        m_view->setButtonCaption(text::Text(engine::IdleCaption));
-        m_view->setButtonDisabled(false);
-        m_view->setCounterText({});
+        m_view->progressMoved(1, 100);
+        m_view->jobFinished(1, JobKind::Page, {3, 0, 0, 1});
     }));
+    flush();
     QCOMPARE(harvest, true);
     QCOMPARE(format, text::Text(".gif"));
     QCOMPARE(m_window->downloadButton()->text(), QString::fromUtf8("立即下载"));
     QVERIFY(m_window->downloadButton()->isEnabled());
-    QCOMPARE(m_window->counterLabel()->text(), QString());
+    QCOMPARE(m_window->progressBar()->value(), 0);
+    QCOMPARE(m_view->progressPosition(), 0);
+    QCOMPARE(m_window->counterLabel()->text(), QString::fromUtf8("新下载：3个文件"));
 }
 
 void WindowJobViewTest::progress_data() {
@@ -157,62 +181,59 @@ void WindowJobViewTest::progress() {
     QFETCH(int, shown);
     std::int32_t readBack = -1;
     QVERIFY(onWorker([&] {
-        m_view->setProgressPosition(given);
+        m_view->progressMoved(1, given);
         readBack = m_view->progressPosition();
     }));
+    flush();
     QCOMPARE(readBack, stored);
     QCOMPARE(m_window->progressBar()->value(), shown);
 }
 
-void WindowJobViewTest::appends_data() {
-    QTest::addColumn<bool>("stylesheets");
+void WindowJobViewTest::listTexts_data() {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QByteArrayList>("parts");
+    QTest::addColumn<bool>("singleImages");
+    QTest::addColumn<QByteArrayList>("links");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("x then y") << false << QString() << QByteArrayList{"x", "y"}
-                              << QStringLiteral("xy");
-    QTest::newRow("x then y, stylesheet list")
-        << true << QString() << QByteArrayList{"x", "y"} << QStringLiteral("xy");
-    QTest::newRow("onto the user's text")
-        << false << QStringLiteral("typed") << QByteArrayList{"x"} << QStringLiteral("typedx");
-    QTest::newRow("CRLF is one break")
-        << false << QString() << QByteArrayList{"a.jpg\r\n", "b.jpg\r\n"}
+    QTest::newRow("a page job's links, a line each")
+        << QString() << false << QByteArrayList{"a.jpg", "b.jpg"}
         << QStringLiteral("a.jpg\nb.jpg\n");
-    QTest::newRow("stylesheet and empty line")
-        << true << QString() << QByteArrayList{"s.css\r\n\r\n", "t.css\r\n\r\n"}
-        << QStringLiteral("s.css\n\nt.css\n\n");
+    QTest::newRow("onto the user's text")
+        << QStringLiteral("typed") << false << QByteArrayList{"x"} << QStringLiteral("typedx\n");
     QTest::newRow("single images run together")
-        << false << QString() << QByteArrayList{"http://a/1.jpg", "http://a/2.jpg"}
+        << QString() << true << QByteArrayList{"http://a/1.jpg", "http://a/2.jpg"}
         << QStringLiteral("http://a/1.jpghttp://a/2.jpg");
-    QTest::newRow("empty text adds nothing")
-        << false << QStringLiteral("z") << QByteArrayList{"", ""} << QStringLiteral("z");
+    QTest::newRow("an empty single image adds nothing")
+        << QStringLiteral("z") << true << QByteArrayList{"", ""} << QStringLiteral("z");
 }
 
-void WindowJobViewTest::appends() {
-    QFETCH(bool, stylesheets);
+void WindowJobViewTest::listTexts() {
     QFETCH(QString, typed);
-    QFETCH(QByteArrayList, parts);
+    QFETCH(bool, singleImages);
+    QFETCH(QByteArrayList, links);
     QFETCH(QString, shown);
-    ListBox* list = stylesheets ? m_window->stylesheetList() : m_window->imageList();
-    list->setPlainText(typed);
+    m_window->imageList()->setPlainText(typed);
     QVERIFY(onWorker([&] {
-        for (const QByteArray& part : parts) {
-            stylesheets ? m_view->appendStylesheetList(bytes(part))
-                        : m_view->appendImageList(bytes(part));
+        std::int32_t index = 0;
+        for (const QByteArray& link : links) {
+            m_view->linkListed(
+                {1, singleImages ? JobKind::SingleImage : JobKind::Page, index++, bytes(link)});
         }
     }));
-    QCOMPARE(list->toPlainText(), shown);
+    flush();
+    QCOMPARE(m_window->imageList()->toPlainText(), shown);
 }
 
-void WindowJobViewTest::appendShowsTheEnd() {
+void WindowJobViewTest::listShowsTheEnd() {
     ListBox* list = m_window->imageList();
     list->setPlainText(QStringLiteral("first line\n"));
     list->moveCursor(QTextCursor::Start);
     QVERIFY(onWorker([&] {
         for (int i = 0; i < 200; ++i) {
-            m_view->appendImageList("http://shop.example/img/" + std::to_string(i) + ".jpg\r\n");
+            m_view->linkListed(
+                {1, JobKind::Page, i, "http://shop.example/img/" + std::to_string(i) + ".jpg"});
         }
     }));
+    flush();
     QCOMPARE(list->textCursor().position(), list->document()->characterCount() - 1);
     QVERIFY(list->verticalScrollBar()->value() > 0);
     QVERIFY(list->viewport()->rect().contains(list->cursorRect()));
@@ -227,9 +248,6 @@ void WindowJobViewTest::gb18030_data() {
     QTest::newRow("four bytes") << QString::fromUtf8("\xf0\xa0\x80\x80")
                                 << QByteArray("\x95\x32\x82\x36");
     QTest::newRow("ASCII") << QStringLiteral("/tmp/a.jpg") << QByteArray("/tmp/a.jpg");
-    QTest::newRow("mixed") << QString::fromUtf8("新下载：12个文件")
-                           << QByteArray("\xd0\xc2\xcf\xc2\xd4\xd8\xa3\xba"
-                                         "12\xb8\xf6\xce\xc4\xbc\xfe");
 }
 
 void WindowJobViewTest::gb18030() {
@@ -241,68 +259,94 @@ void WindowJobViewTest::gb18030() {
     QVERIFY(onWorker([&] {
         address = m_view->addressText();
         folder = m_view->folderText();
-        m_view->setCounterText(bytes(gb18030));
-        m_view->setButtonCaption(bytes(gb18030));
-        m_view->appendImageList(bytes(gb18030));
+        m_view->linkListed({1, JobKind::SingleImage, 0, bytes(gb18030)});
+        m_view->stylesheetListed(1, bytes(gb18030));
     }));
+    flush();
     QCOMPARE(address, bytes(gb18030));
     QCOMPARE(folder, bytes(gb18030));
-    QCOMPARE(m_window->counterLabel()->text(), shown);
-    QCOMPARE(m_window->downloadButton()->text(), shown);
     QCOMPARE(m_window->imageList()->toPlainText(), shown);
+    QCOMPARE(m_window->stylesheetList()->toPlainText(), shown + QStringLiteral("\n\n"));
 }
 
 void WindowJobViewTest::invalidBytesShowAsReplacement() {
     // A lead byte with nothing after it, as a cut-off link would end.
-    QVERIFY(onWorker([&] { m_view->appendImageList("a\x81"); }));
+    QVERIFY(onWorker([&] { m_view->linkListed({1, JobKind::SingleImage, 0, "a\x81"}); }));
+    flush();
     QCOMPARE(m_window->imageList()->toPlainText(), QStringLiteral("a") + QChar(0xfffd));
 }
 
-void WindowJobViewTest::callsOnTheWindowsThread() {
-    // The download click reads the address on the window's thread: a direct call, no waiting.
-    m_window->addressBox()->setText(QStringLiteral("http://shop.example/x.jpg"));
-    QCOMPARE(m_view->addressText(), text::Text("http://shop.example/x.jpg"));
-    m_view->setProgressPosition(7);
-    QCOMPARE(m_window->progressBar()->value(), 7);
-    m_view->appendStylesheetList("s");
-    QCOMPARE(m_window->stylesheetList()->toPlainText(), QStringLiteral("s"));
+// A failed link is red with its reason as tooltip; its text, and what a copy takes, stay the
+// links as listed; the job's end says how many failed.
+void WindowJobViewTest::failedLinksAreMarked() {
+    Outcome notFound = Outcome::failed(engine::Failure::HttpStatus);
+    notFound.status = 404;
+    QVERIFY(onWorker([&] {
+        m_view->jobStarted(1, JobKind::Page);
+        engine::JobCounts counts;
+        listAndEnd("http://a/ok.jpg", Outcome::saved(1), counts);
+        listAndEnd("http://a/gone.jpg", notFound, counts);
+        listAndEnd("http://a/there.jpg", Outcome::alreadyThere(), counts);
+        m_view->jobFinished(1, JobKind::Page, counts);
+    }));
+    flush();
+    ListBox* list = m_window->imageList();
+    QCOMPARE(list->toPlainText(),
+             QStringLiteral("http://a/ok.jpg\nhttp://a/gone.jpg\nhttp://a/there.jpg\n"));
+    const auto formatAt = [&](int block) {
+        QTextCursor cursor(list->document()->findBlockByNumber(block));
+        cursor.movePosition(QTextCursor::Right);
+        return cursor.charFormat();
+    };
+    QCOMPARE(formatAt(1).foreground().color(), ListBox::FailedRed);
+    QCOMPARE(formatAt(1).toolTip(), QStringLiteral("HTTP 404"));
+    QVERIFY(formatAt(0).toolTip().isEmpty());
+    QVERIFY(formatAt(2).toolTip().isEmpty());
+    QVERIFY(formatAt(2).foreground().color() != ListBox::FailedRed);
+    QCOMPARE(m_window->counterLabel()->text(),
+             QString::fromUtf8("新下载：1个文件\n失败：1个（红色）"));
+}
+
+// A worker reports thousands of links while the window's thread is not even turning its loop:
+// nothing waits, and one batch shows them all.
+void WindowJobViewTest::eventsNeverWaitForTheWindow() {
+    constexpr int Links = 5000;
+    std::thread worker([&] {
+        for (int i = 0; i < Links; ++i) {
+            const ListedLink link{1, JobKind::Page, i, "http://a/" + std::to_string(i) + ".jpg"};
+            m_view->linkListed(link);
+            m_view->linkEnded(link, Outcome::saved(1), {i + 1, 0, 0, 0});
+        }
+    });
+    worker.join();
+    flush();
+    QCOMPARE(m_window->imageList()->document()->blockCount(), Links + 1);
+    QCOMPARE(m_window->counterLabel()->text(), QString::fromUtf8("新下载：5000个文件"));
 }
 
 void WindowJobViewTest::windowGone() {
     m_window->addressBox()->setText(QStringLiteral("http://shop.example/item.htm"));
     m_window->harvestBox()->setChecked(true);
-    m_view->setProgressPosition(30);
-
-    // A worker whose read is queued, or about to be, when the window goes.
-    std::atomic<bool> done = false;
-    text::Text queuedRead = "unread";
-    std::thread worker([&] {
-        queuedRead = m_view->addressText();
-        done = true;
-    });
-    QTest::qSleep(50);
+    QVERIFY(onWorker([&] { m_view->progressMoved(1, 30); }));
     m_window.reset();
-    QVERIFY(testing::waitUntil([&] { return done.load(); }));
-    worker.join();
-    QCOMPARE(queuedRead, text::Text());
 
-    // Later calls do nothing and read empty values.
+    // Later events do nothing and reads give empty values.
     text::Text address = "unread", folder = "unread", format = "unread";
     bool harvest = true;
     std::int32_t position = -1;
     QVERIFY(onWorker([&] {
-        m_view->setProgressPosition(60);
-        m_view->setButtonCaption("x");
-        m_view->setButtonDisabled(true);
-        m_view->setCounterText("x");
-        m_view->appendImageList("x");
-        m_view->appendStylesheetList("x");
+        m_view->jobStarted(2, JobKind::Page);
+        m_view->progressMoved(2, 60);
+        m_view->linkListed({2, JobKind::Page, 0, "x"});
+        m_view->stylesheetListed(2, "x");
+        m_view->jobFinished(2, JobKind::Page, {});
         address = m_view->addressText();
         folder = m_view->folderText();
         format = m_view->formatText();
         harvest = m_view->harvestChecked();
         position = m_view->progressPosition();
     }));
+    QTest::qWait(2 * WindowJobView::BatchInterval.count());
     QCOMPARE(address, text::Text());
     QCOMPARE(folder, text::Text());
     QCOMPARE(format, text::Text());
