@@ -57,8 +57,8 @@ struct FetchLimits {
     // Name resolution and connecting, of each connection a fetch opens.
     std::chrono::seconds connectTimeout{60};
     // A transfer that receives fewer than stallBytes (headers and body alike) in the last
-    // stallWindow is ended as TimedOut; noticed within about a second plus a fifteenth of the
-    // window. The window starts afresh when a connection of the fetch stands.
+    // stallWindow is ended as TimedOut; noticed up to a fifteenth of the window plus a second
+    // late, never early. The window starts afresh when a connection of the fetch stands.
     std::chrono::milliseconds stallWindow{30'000};
     std::size_t stallBytes = 1024;
     // Everything of one address, its redirects (and a second read for an unreadable length)
