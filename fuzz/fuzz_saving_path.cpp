@@ -16,9 +16,9 @@
 #include <string>
 
 #include "engine/files.h"
+#include "engine/native_path.h"
 #include "fields.h"
 #include "reference.h"
-#include "text/gb18030.h"
 
 namespace {
 
@@ -84,9 +84,13 @@ void checkSave(const std::string& link) {
     }
     SHIBEI_FUZZ_CHECK(name && *name == fuzz::splitText(link, "/").back());
     SHIBEI_FUZZ_CHECK(fuzz::findText(*name, "/") == -1);
-    const std::optional<std::string> native = text::gb18030ToUtf8(*name);
+    const std::optional<std::string> native = engine::nativePathOf(*name);
     if (native) {
         SHIBEI_FUZZ_CHECK(native->find('/') == std::string::npos);
+    } else {
+        // Refused only for a zero byte or a "/" byte that the Text scan took into a character.
+        SHIBEI_FUZZ_CHECK(name->find('\0') != std::string::npos ||
+                          name->find('/') != std::string::npos);
     }
 
     const Scratch& scratch = Scratch::scratch();

@@ -9,6 +9,7 @@
 #include "cli/console_view.h"
 #include "cli/options.h"
 #include "engine/dispatch.h"
+#include "engine/interrupt_cleanup.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ int run(const shibei::cli::Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    shibei::engine::installSignalHandling();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const auto parsed = shibei::cli::parseOptions(arguments);
     if (const auto* error = std::get_if<shibei::cli::UsageError>(&parsed)) {

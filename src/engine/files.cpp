@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/interrupt_cleanup.h"
+#include "engine/native_path.h"
+#include "engine/temporary_names.h"
 #include "text/gb18030.h"
 
 namespace shibei::engine {
@@ -41,28 +44,27 @@ std::string folderOf(const std::string& nativePath) {
 }
 
 // Creates a new hidden file in folder with a random name, mode 0666 less the umask (as any new
-// file of the process). Returns its descriptor and path, or -1.
-int createTemporaryBeside(const std::string& folder, std::string& path) {
+// file of the process), registered for removal by an interrupt from before it exists until
+// `registered` is reset. Returns its descriptor and path, or -1 with errno set.
+int createTemporaryBeside(const std::string& folder, std::string& path,
+                          std::optional<RemovedOnInterrupt>& registered) {
     static std::atomic<unsigned> sequence{0};
     thread_local std::mt19937 random{std::random_device{}()};
     for (int attempt = 0; attempt < 16; ++attempt) {
-        path = folder + "/.shibei-" + std::to_string(::getpid()) + "-" +
-               std::to_string(sequence++) + "-" + std::to_string(random()) + ".part";
+        path = folder + "/" + temporaryName(::getpid(), sequence++, random());
+        registered.emplace(path);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
+        if (fd >= 0) {
             return fd;
+        }
+        const int error = errno;
+        registered.reset();
+        if (error != EEXIST) {
+            errno = error;
+            return -1;
         }
     }
     return -1;
-}
-
-// The native (UTF-8) spelling of a path; nullopt when it has none. A zero byte would end the
-// native string early and so name another file than the path, so a path holding one names none.
-std::optional<std::string> nativePathOf(const text::Text& path) {
-    if (path.find('\0') != text::Text::npos) {
-        return std::nullopt;
-    }
-    return text::gb18030ToUtf8(path);
 }
 
 WriteError writeErrorOf(int error) {
@@ -107,8 +109,10 @@ text::Text folderWithSeparator(const text::Text& folder) {
 
 bool fileExists(const text::Text& path) {
     const auto native = nativePathOf(path);
+    // lstat: a link of that name is an entry of that name, even when it leads nowhere; a write
+    // would replace the link itself.
     struct stat info {};
-    return native && ::stat(native->c_str(), &info) == 0;
+    return native && ::lstat(native->c_str(), &info) == 0;
 }
 
 WriteResult writeWholeFile(const text::Text& path, const text::Bytes& body) {
@@ -122,7 +126,8 @@ WriteResult writeWholeFile(const text::Text& path, const text::Bytes& body) {
     // The temporary file is hidden and lives beside the target, so the final rename stays on one
     // file system and is atomic; readers never see a half-written image under its name.
     std::string temporary;
-    const int fd = createTemporaryBeside(folderOf(*native), temporary);
+    std::optional<RemovedOnInterrupt> registered;
+    const int fd = createTemporaryBeside(folderOf(*native), temporary, registered);
     if (fd < 0) {
         return {writeErrorOf(errno)};
     }

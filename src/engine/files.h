@@ -1,6 +1,7 @@
 #pragma once
 
-// The file layer under saving: paths are Text (GB18030) and become native (UTF-8) names here.
+// The file layer under saving: paths are Text (GB18030) and become native (UTF-8) names here, by
+// the one mapping of native_path.h.
 
 #include <optional>
 
@@ -21,13 +22,14 @@ std::optional<text::Text> fileNameOf(const text::Text& link);
 // The folder text with one separator appended when its last byte is not one.
 text::Text folderWithSeparator(const text::Text& folder);
 
-// True when a file or folder of exactly that path exists (no wildcards).
+// True when any entry of exactly that path exists (no wildcards): a file, a folder, or a link
+// even when it leads nowhere.
 bool fileExists(const text::Text& path);
 
 // Why a file could not be written.
 enum class WriteError {
     None,
-    NameRefused,       // empty, not a name the file system takes, or too long
+    NameRefused,       // empty, a zero byte or a hidden "/", not a name the file system takes
     FolderNotWritable, // missing, not a folder, or no permission
     DiskFull,          // no space or quota left
     Failed,            // any other error of the file system

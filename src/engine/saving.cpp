@@ -6,6 +6,8 @@
 
 #include "engine/files.h"
 #include "engine/image_fetch.h"
+#include "engine/native_path.h"
+#include "engine/stale_temporaries.h"
 #include "engine/transfer_pool.h"
 
 namespace shibei::engine {
@@ -62,7 +64,23 @@ std::optional<Outcome> decideBeforeFetch(const text::Text& name, const text::Tex
     if (!name.empty() && name.front() == '.') {
         return Outcome::failed(Failure::HiddenName);
     }
+    // No file could take the bytes: fetching them would only cost a request on every run.
+    if (!nativePathOf(path)) {
+        return Outcome::failed(Failure::NameRefused);
+    }
     return std::nullopt;
+}
+
+// The folder box's text with its separator, read anew for each link. A folder that the job
+// saves into first (or again after another) is swept of the temporary files that killed
+// processes left there.
+text::Text folderForSave(JobView& view, text::Text& swept) {
+    const text::Text folder = folderWithSeparator(view.folderText());
+    if (folder != swept) {
+        sweepStaleTemporaries(folder);
+        swept = folder;
+    }
+    return folder;
 }
 
 Outcome saveAt(const text::Text& link, const text::Text& name, const text::Text& path, int tries) {
@@ -129,12 +147,12 @@ void handToPool(JobView& view, SaveState& state, const ListedLink& listed, const
 
 } // namespace
 
-Outcome saveListedLink(JobView& view, const text::Text& link) {
+Outcome saveListedLink(JobView& view, const text::Text& link, text::Text& swept) {
     const auto name = fileNameOf(link);
     if (!name) {
         return Outcome::failed(Failure::NameRefused);
     }
-    const text::Text path = text::concatText({folderWithSeparator(view.folderText()), *name});
+    const text::Text path = text::concatText({folderForSave(view, swept), *name});
     return saveAt(link, *name, path, view.triesPerImage());
 }
 
@@ -142,7 +160,7 @@ void saveLink(JobView& view, const text::Text& link, SaveState& state) {
     const ListedLink listed{state.job, JobKind::Page, state.listed++, link};
     view.linkListed(listed);
     if (state.pool == nullptr) {
-        report(view, state, listed, saveListedLink(view, link));
+        report(view, state, listed, saveListedLink(view, link, state.swept));
         return;
     }
     const auto name = fileNameOf(link);
@@ -150,7 +168,7 @@ void saveLink(JobView& view, const text::Text& link, SaveState& state) {
         report(view, state, listed, Outcome::failed(Failure::NameRefused));
         return;
     }
-    const text::Text path = text::concatText({folderWithSeparator(view.folderText()), *name});
+    const text::Text path = text::concatText({folderForSave(view, state.swept), *name});
     handToPool(view, state, listed, *name, path);
 }
 
@@ -162,7 +180,8 @@ void singleImageJob(JobView& view) {
     const ListedLink listed{job, JobKind::SingleImage, 0, address};
     view.linkListed(listed);
     // An address that was nothing but "_.webp" leaves no file name: it fails as a refused name.
-    const Outcome outcome = saveListedLink(view, address);
+    text::Text swept;
+    const Outcome outcome = saveListedLink(view, address, swept);
     JobCounts counts;
     counts.add(outcome);
     view.linkEnded(listed, outcome, counts);

@@ -20,6 +20,7 @@ struct PendingSave;
 struct SaveState {
     JobId job = 0;
     std::int32_t listed = 0; // links listed so far: the next listing's index; the walk's only
+    text::Text swept;        // the folder last swept of stale temporaries; the walk's only
     // With a pool, transfers end on its threads: the counts and the paths still being fetched are
     // shared with them under the mutex. Without one, everything happens on the job's thread.
     TransferPool* pool = nullptr;
@@ -38,8 +39,9 @@ struct SaveState {
 // sequential job would have reported.
 void saveLink(JobView& view, const text::Text& link, SaveState& state);
 
-// The outcome of one listed link: the part of saveLink after the listing. Reads the folder anew.
-Outcome saveListedLink(JobView& view, const text::Text& link);
+// The outcome of one listed link: the part of saveLink after the listing. Reads the folder anew,
+// and sweeps it when it is not the folder `swept` names (which it then names).
+Outcome saveListedLink(JobView& view, const text::Text& link, text::Text& swept);
 
 // The job for an address that is itself an image. Thread: its own worker thread.
 void singleImageJob(JobView& view);

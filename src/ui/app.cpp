@@ -12,6 +12,7 @@
 
 #include "control_skin.h"
 #include "engine/files.h"
+#include "engine/interrupt_cleanup.h"
 #include "input.h"
 #include "list_box.h"
 #include "main_window.h"
@@ -122,6 +123,8 @@ int runApp(int argc, char* argv[]) {
     // so that the notification area does not keep a dead icon.
     tray.reset();
     QGuiApplication::sync();
+    // A job caught in the middle of a write would leave its temporary file behind.
+    engine::removeTemporariesBeingWritten();
     std::_Exit(code);
 }
 

@@ -169,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         // byte, and a hidden one: never fetched, never written.
         NameCase{"SlashAsSecondByte", "..\x81/escape.jpg", "failed: hidden name", false,
                  std::nullopt},
-        NameCase{"NotGb18030", "a\xff.jpg", "failed: name refused", true, std::nullopt}),
+        // No GB18030 text: saved under a name that shows its bytes.
+        NameCase{"NotGb18030", "a\xff.jpg", "saved", true, "a%FF.jpg"}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 // A folder that cannot take a file: a page job whose page names two images lists both, writes

@@ -5,9 +5,12 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/files.h"
 #include "engine/image_fetch.h"
+#include "engine/temporary_names.h"
 #include "loopback_server.h"
 #include "recording_view.h"
 #include "temp_dir.h"
@@ -128,6 +131,20 @@ TEST_F(SavingTest, SaveLinkCountsFilesWrittenAndSkipsWhatIsThere) {
     EXPECT_EQ(view.imageList(), listed);
 }
 
+// A job that saves into a folder first removes what a killed process of the program left there.
+TEST_F(SavingTest, JobsSweepTheFolderTheySaveInto) {
+    const pid_t gone = ::fork();
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    folder.writeFile(temporaryName(gone, 0, 1), "HALF");
+    view.address = server.url("/img/a.jpg");
+    singleImageJob(view);
+    EXPECT_EQ(folder.contents(), (Files{{"a.jpg", JpegA}}));
+}
+
 TEST_F(SavingTest, SaveLinkReadsTheFolderForEveryLink) {
     TempDir second;
     SaveState state;
@@ -190,6 +207,8 @@ TEST_P(OutcomeTest, EachImageEndsInOneOutcome) {
 
     SaveState state;
     saveLink(view, link, state);
+    // Stopping joins the server's threads, so their writes to times are seen below.
+    server.stop();
 
     EXPECT_EQ(view.callsOf("ended"), Calls{"ended " + link + " " + row.outcome});
     EXPECT_EQ(times.size(), row.requests);

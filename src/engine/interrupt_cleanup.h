@@ -1,0 +1,40 @@
+#pragma once
+
+// What the process does on the signals that end it from outside. An interrupt (Ctrl-C, a
+// terminal that closes, a polite kill) removes the temporary files that writes have open, then
+// ends the process as the signal would have; a reader or a peer that has gone costs a failed
+// write, never the process.
+
+#include <string>
+
+namespace shibei::engine {
+
+// SIGINT, SIGTERM and SIGHUP remove every temporary file registered below, then end the process
+// by that same signal (a shell sees 128 + its number). A signal that the process was started
+// with ignored (nohup, a background job of a script) stays ignored. SIGPIPE is ignored. Call it
+// first thing in main(), before any thread starts.
+void installSignalHandling();
+
+// Removes every temporary file registered below, for a process that is about to end without its
+// writes finishing (the window's shutdown ends at once, jobs and all). Async-signal-safe, any
+// thread; the slots stay taken, so end the process right after.
+void removeTemporariesBeingWritten();
+
+// Registers a temporary file's path for the interrupt handlers for as long as it lives; any
+// thread. Create it before the file is created and destroy it once the file is renamed or
+// removed. The table is fixed (no allocation in the handler): when it is full, or the path does
+// not fit a slot, the file goes unregistered. Such a file, and one whose creation was still in
+// flight on another thread as the handler ran, outlives the process; the sweep of the next save
+// into the folder (stale_temporaries.h) removes it, since its process is gone by then.
+class RemovedOnInterrupt {
+public:
+    explicit RemovedOnInterrupt(const std::string& path);
+    ~RemovedOnInterrupt();
+    RemovedOnInterrupt(const RemovedOnInterrupt&) = delete;
+    RemovedOnInterrupt& operator=(const RemovedOnInterrupt&) = delete;
+
+private:
+    int m_slot; // -1 when unregistered
+};
+
+} // namespace shibei::engine
