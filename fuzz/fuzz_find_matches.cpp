@@ -1,5 +1,6 @@
-// findMatches, cleanLink and hasFormat on any text, against Boost searching the whole rest of the
-// text in a plain loop (tests/support/plain_match_loop.h) and the plain character walk.
+// findMatches, cleanLink, hasFormat and the in-place preparation of FetchedText on any text,
+// against Boost searching the whole rest of the text in a plain loop
+// (tests/support/plain_match_loop.h) and the plain character walk.
 //
 // Input: the text itself.
 
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/fetched_text.h"
 #include "engine/links.h"
 #include "fields.h"
 #include "plain_match_loop.h"
@@ -79,7 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     checkPattern(text, quoted(), "http", '"');
     checkPattern(text, css(), "http://", ')');
-    // The item page stage searches the page with every ")" turned into a double quote.
+    // The item page stage searches the page with every ")" turned into a double quote, a change
+    // that it makes in place in the fetched bytes, whose text ends at the first zero byte.
     checkPattern(fuzz::replaceText(text, ")", "\""), quoted(), "http", '"');
+    engine::FetchedText page{text::Bytes(text.begin(), text.end())};
+    page.prepareQuotes();
+    SHIBEI_FUZZ_CHECK(page.view() == fuzz::replaceText(fuzz::bytesToText(text), ")", "\""));
     return 0;
 }

@@ -92,25 +92,25 @@ boost::regex cssLinkPattern() {
     return boost::regex(CssLinkPattern.begin(), CssLinkPattern.end());
 }
 
-std::vector<text::Text> findMatches(const text::Text& text, const boost::regex& pattern) {
-    std::vector<text::Text> matches;
+bool forEachMatch(std::string_view text, const boost::regex& pattern,
+                  const std::function<void(std::string_view match)>& onMatch) {
     const std::optional<Window> window = windowOf(pattern);
     const char* const end = text.data() + text.size();
     const char* from = text.data();
     boost::cmatch match;
-    try {
-        while (from != end) {
+    while (from != end) {
+        try {
             const char* first = from;
             const char* last = end;
             if (window) {
                 first = findOpening(from, end, window->opening);
                 if (first == nullptr) {
-                    break;
+                    return true;
                 }
                 const char* closing =
                     findClosing(first + window->opening.size(), end, window->closing);
                 if (closing == nullptr) {
-                    break;
+                    return true;
                 }
                 last = closing + 1;
             }
@@ -128,29 +128,43 @@ std::vector<text::Text> findMatches(const text::Text& text, const boost::regex& 
             // An empty match (only possible for some other pattern) would never move on.
             if (!boost::regex_search(first, last, match, pattern, flags) ||
                 match[0].first == match[0].second) {
-                break;
+                return true;
             }
-            matches.emplace_back(match[0].first, match[0].second);
-            from = match[0].second;
+        } catch (const std::runtime_error&) {
+            // Boost 1.74 throws its complexity and stack errors as std::runtime_error (wrapped),
+            // not as boost::regex_error. Either, or running out of memory, ends the harvest of
+            // this text with what was found before.
+            return false;
+        } catch (const std::bad_alloc&) {
+            return false;
         }
-    } catch (const std::runtime_error&) {
-        // Boost 1.74 throws its complexity and stack errors as std::runtime_error (wrapped), not
-        // as boost::regex_error. Either, or running out of memory, ends the harvest of this text
-        // with what was found before.
-    } catch (const std::bad_alloc&) {
+        from = match[0].second;
+        try {
+            onMatch(std::string_view(match[0].first,
+                                     static_cast<std::size_t>(match[0].second - match[0].first)));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
     }
+    return true;
+}
+
+std::vector<text::Text> findMatches(std::string_view text, const boost::regex& pattern) {
+    std::vector<text::Text> matches;
+    forEachMatch(text, pattern,
+                 [&matches](std::string_view match) { matches.emplace_back(match); });
     return matches;
 }
 
-text::Text cleanLink(const text::Text& match, RemovalList removals) {
-    text::Text link = match;
+text::Text cleanLink(std::string_view match, RemovalList removals) {
+    text::Text link(match);
     for (const std::string_view entry : removals) {
         link = text::replaceText(link, entry);
     }
     return link;
 }
 
-bool hasFormat(const text::Text& link, const text::Text& format) {
+bool hasFormat(std::string_view link, std::string_view format) {
     return text::findText(link, format) > 0;
 }
 

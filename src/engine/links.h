@@ -6,6 +6,7 @@
 
 #include <array>
 #include <boost/regex_fwd.hpp>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -53,13 +54,21 @@ inline constexpr std::array<std::string_view, 7> StylesheetStageRemovals = {
 // ended, so the matches never overlap and together hold at most the text's bytes. When the regex
 // engine gives up on a search (too complex, out of memory), the matches found before are
 // returned. Runs in time linear in the text for the two patterns above.
-std::vector<text::Text> findMatches(const text::Text& text, const boost::regex& pattern);
+std::vector<text::Text> findMatches(std::string_view text, const boost::regex& pattern);
+
+// The matches of findMatches, each handed to onMatch as a view into text as soon as it is found;
+// none is kept, so a page with millions of matches costs no memory beyond its own. The view lives
+// as long as text. Ends early, returning false, when the regex engine gives up or memory runs out,
+// in the search or in onMatch: a text that cannot be handled loses its later links, never the
+// process. Any other exception of onMatch passes through.
+bool forEachMatch(std::string_view text, const boost::regex& pattern,
+                  const std::function<void(std::string_view match)>& onMatch);
 
 // The match with every entry of the list removed, entry by entry in the list's order.
-text::Text cleanLink(const text::Text& match, RemovalList removals);
+text::Text cleanLink(std::string_view match, RemovalList removals);
 
 // True when format occurs in link (exact bytes, anywhere). An empty format passes every
 // non-empty link.
-bool hasFormat(const text::Text& link, const text::Text& format);
+bool hasFormat(std::string_view link, std::string_view format);
 
 } // namespace shibei::engine

@@ -4,9 +4,12 @@
 #include <boost/regex.hpp>
 #include <cstdint>
 #include <limits>
+#include <new>
 
+#include "engine/fetched_text.h"
 #include "engine/image_fetch.h"
 #include "engine/links.h"
+#include "engine/marker_address.h"
 #include "engine/saving.h"
 #include "engine/transfer_pool.h"
 #include "net/fetch.h"
@@ -24,57 +27,64 @@ constexpr std::string_view DescriptionMarker = "descUrl\":\"";
 constexpr std::string_view StylesheetMarker = ".css";
 
 // A page text is harvested whatever its status: an error page may still name images. Only a
-// text that brought no answer at all is reported.
-text::Text fetchText(JobView& view, const SaveState& state, PageText which,
-                     const text::Text& address) {
+// text that brought no answer at all is reported. The text stays in the bytes the fetch gave.
+FetchedText fetchText(JobView& view, const SaveState& state, PageText which,
+                      const text::Text& address) {
     net::FetchResult result = net::fetch(address);
     if (result.error != net::FetchError::None) {
         view.pageTextFailed(state.job, which, address, fetchFailure(result));
     }
-    return text::bytesToText(result.body);
+    return FetchedText(std::move(result.body));
 }
 
 // The per-link steps of the first three stages: clean, read the format, filter, save. The format
 // is read for every link, so a change in the window applies from the next link on.
-void saveMatches(JobView& view, const std::vector<text::Text>& matches, RemovalList removals,
-                 SaveState& state) {
-    for (const text::Text& match : matches) {
+void saveMatches(JobView& view, std::string_view text, const boost::regex& pattern,
+                 RemovalList removals, SaveState& state) {
+    forEachMatch(text, pattern, [&](std::string_view match) {
         const text::Text link = cleanLink(match, removals);
         if (hasFormat(link, view.formatText())) {
             saveLink(view, link, state);
         }
-    }
+    });
 }
 
 // The script and description stages. Without an address to cut (the marker ends the page, or
 // is followed at once by a copy of itself, or only the bare description word is there) the
-// stage fetches nothing and finds nothing; the job goes on.
-void harvestNamedText(JobView& view, PageText which, const std::optional<text::Text>& address,
+// stage fetches nothing and finds nothing; the job goes on. An address too long to copy loses
+// the stage, never the process.
+void harvestNamedText(JobView& view, PageText which, std::optional<std::string_view> address,
                       SaveState& state) {
     if (!address) {
         return;
     }
     const boost::regex pattern = quotedLinkPattern();
-    saveMatches(view, findMatches(fetchText(view, state, which, *address), pattern), QuoteRemovals,
-                state);
+    FetchedText named;
+    try {
+        named = fetchText(view, state, which, text::Text(*address));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    saveMatches(view, named.view(), pattern, QuoteRemovals, state);
 }
 
 // Item page, script and description stages. The prepared page text lives through all three:
 // its ")" became double quotes, so an address inside url(...) or before a ")" ends there.
 void harvestPage(JobView& view, SaveState& state) {
     const boost::regex pattern = quotedLinkPattern();
-    const text::Text prepared = text::replaceText(
-        fetchText(view, state, PageText::ItemPage, view.addressText()), ")", "\"");
-    saveMatches(view, findMatches(prepared, pattern), ItemPageRemovals, state);
+    FetchedText page = fetchText(view, state, PageText::ItemPage, view.addressText());
+    page.prepareQuotes();
+    const std::string_view prepared = page.view();
+    saveMatches(view, prepared, pattern, ItemPageRemovals, state);
     view.progressMoved(state.job, 10);
 
     if (text::findText(prepared, ScriptMarker) > 0) {
-        harvestNamedText(view, PageText::Script, addressAfter(prepared, ScriptMarker), state);
+        harvestNamedText(view, PageText::Script, addressSpanAfter(prepared, ScriptMarker), state);
     }
     view.progressMoved(state.job, 20);
 
     if (text::findText(prepared, DescriptionWord) > 0) {
-        harvestNamedText(view, PageText::Description, addressAfter(prepared, DescriptionMarker),
+        harvestNamedText(view, PageText::Description, addressSpanAfter(prepared, DescriptionMarker),
                          state);
     }
 }
@@ -91,43 +101,37 @@ std::int32_t progressAfter(std::int32_t position, std::size_t ordinal) {
 // what is saved comes from the stylesheets themselves. A stylesheet linked twice is fetched twice.
 void harvestStylesheets(JobView& view, SaveState& state) {
     const boost::regex quoted = quotedLinkPattern();
-    const text::Text page = fetchText(view, state, PageText::ItemPage, view.addressText());
-    const std::vector<text::Text> pageMatches = findMatches(page, quoted);
+    const FetchedText page = fetchText(view, state, PageText::ItemPage, view.addressText());
     const boost::regex css = cssLinkPattern();
 
-    for (std::size_t index = 0; index < pageMatches.size(); ++index) {
-        const text::Text pageLink = cleanLink(pageMatches[index], StylesheetStageRemovals);
+    std::size_t ordinal = 0;
+    forEachMatch(page.view(), quoted, [&](std::string_view pageMatch) {
+        ++ordinal;
+        const text::Text pageLink = cleanLink(pageMatch, StylesheetStageRemovals);
         if (text::findText(pageLink, StylesheetMarker) <= 0) {
-            continue;
+            return;
         }
-        view.progressMoved(state.job, progressAfter(view.progressPosition(), index + 1));
+        view.progressMoved(state.job, progressAfter(view.progressPosition(), ordinal));
         {
             std::lock_guard lock(state.mutex);
             ++state.counts.stylesheets;
         }
         view.stylesheetListed(state.job, pageLink);
         // Here the filter looks at the match as found, its quotes and ")" still on.
-        const text::Text stylesheet = fetchText(view, state, PageText::Stylesheet, pageLink);
-        for (const text::Text& match : findMatches(stylesheet, css)) {
+        const FetchedText stylesheet = fetchText(view, state, PageText::Stylesheet, pageLink);
+        forEachMatch(stylesheet.view(), css, [&](std::string_view match) {
             if (hasFormat(match, view.formatText())) {
                 saveLink(view, cleanLink(match, QuoteRemovals), state);
             }
-        }
-    }
+        });
+    });
 }
 
 } // namespace
 
-std::optional<text::Text> addressAfter(const text::Text& text, std::string_view marker) {
-    const std::vector<text::Text> pieces = text::splitText(text, marker);
-    if (pieces.size() < 2) {
-        return std::nullopt;
-    }
-    const std::vector<text::Text> address = text::splitText(pieces[1], "\"");
-    if (address.empty()) {
-        return std::nullopt;
-    }
-    return address.front();
+std::optional<text::Text> addressAfter(std::string_view text, std::string_view marker) {
+    const std::optional<std::string_view> address = addressSpanAfter(text, marker);
+    return address ? std::optional<text::Text>(*address) : std::nullopt;
 }
 
 void pageJob(JobView& view) {

@@ -19,6 +19,7 @@ void pageJob(JobView& view);
 // next double quote, or to the marker's second occurrence, or to the end. Empty when a double
 // quote follows the marker at once. nullopt when nothing stands after the first marker before
 // its next occurrence or the end, and when the marker is missing.
-std::optional<text::Text> addressAfter(const text::Text& text, std::string_view marker);
+// A copy of addressSpanAfter (engine/marker_address.h), which the job itself uses.
+std::optional<text::Text> addressAfter(std::string_view text, std::string_view marker);
 
 } // namespace shibei::engine

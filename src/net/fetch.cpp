@@ -1,12 +1,16 @@
 #include "net/fetch.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string_view>
 
 #include <curl/curl.h>
 
 #include "net/address.h"
 #include "net/body_sink.h"
 #include "net/fetch_session.h"
+#include "net/stall_watch.h"
 
 namespace shibei::net {
 
@@ -37,8 +41,24 @@ struct HandleReset {
     HandleReset& operator=(const HandleReset&) = delete;
 };
 
+// What one attempt hands to libcurl's callbacks; lives on the fetching thread's stack.
+struct Receiver {
+    BodySink sink;
+    StallWatch watch;
+};
+
+std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* receiver) {
+    auto* self = static_cast<Receiver*>(receiver);
+    self->watch.received(size * count);
+    return BodySink::write(data, size, count, &self->sink);
+}
+
+// timeLeft: of the address's whole time; ignoreLength: read to the close, whatever the
+// Content-Length says. No CURLOPT_MAXFILESIZE: an announced length over the cap must not stop a
+// body before it begins; the sink stops it at the cap.
 bool setOptions(CURL* easy, const FetchSession& session, CURLU* url, const FetchLimits& limits,
-                BodySink& sink, char* errorText) {
+                std::chrono::milliseconds timeLeft, bool ignoreLength, Receiver& receiver,
+                char* errorText) {
     // The share goes first: the cookie engine switched on below then uses the shared jar.
     bool ok = curl_easy_setopt(easy, CURLOPT_SHARE, session.share()) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "") == CURLE_OK;
@@ -55,13 +75,26 @@ bool setOptions(CURL* easy, const FetchSession& session, CURLU* url, const Fetch
     ok = ok && curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long{limits.maxRedirects}) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT,
                                 static_cast<long>(limits.connectTimeout.count())) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
-                                static_cast<long>(limits.stallTimeout.count())) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
-                                static_cast<curl_off_t>(limits.maxBodyBytes)) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &BodySink::write) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                                static_cast<long>(std::max<std::chrono::milliseconds::rep>(
+                                    1, timeLeft.count()))) == CURLE_OK;
+    if (ignoreLength) {
+        ok = ok && curl_easy_setopt(easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L) == CURLE_OK;
+    }
+    ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &receiveBody) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEDATA, &receiver) == CURLE_OK;
+    // The stall rule (see StallWatch) instead of libcurl's averaged low-speed rule.
+    ok = ok && curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &StallWatch::countHeader) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_HEADERDATA, &receiver.watch) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+    ok =
+        ok && curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &StallWatch::onProgress) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &receiver.watch) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &StallWatch::onConnected) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_PREREQDATA, &receiver.watch) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_RESOLVER_START_FUNCTION,
+                                &StallWatch::onResolveStart) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_RESOLVER_START_DATA, &receiver.watch) == CURLE_OK;
     if (!limits.caFile.empty()) {
         ok = ok && curl_easy_setopt(easy, CURLOPT_CAINFO, limits.caFile.c_str()) == CURLE_OK;
     }
@@ -70,10 +103,13 @@ bool setOptions(CURL* easy, const FetchSession& session, CURLU* url, const Fetch
 
 // What a finished transfer means for the caller. Only Transfer, TimedOut and TooLarge keep a body:
 // every other failure happened before the final response's body began.
-FetchError errorOf(CURLcode code, CURL* easy, const BodySink& sink) {
+FetchError errorOf(CURLcode code, CURL* easy, const Receiver& receiver) {
+    const BodySink& sink = receiver.sink;
     switch (code) {
     case CURLE_OK:
         return FetchError::None;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return receiver.watch.stalled() ? FetchError::TimedOut : FetchError::Transfer;
     case CURLE_UNSUPPORTED_PROTOCOL: {
         // Also what libcurl says of an answer that is not HTTP at all (no status line): only
         // after a redirect does it mean a refused scheme.
@@ -142,6 +178,14 @@ bool setExtras(CURL* easy, const FetchExtras* extras) {
     return ok;
 }
 
+// libcurl 7.88 refuses a response whose Content-Length is negative or not a number
+// (CURLE_WEIRD_SERVER_REPLY with this message) before its body begins.
+bool unreadableLength(CURLcode code, const char* errorText) {
+    constexpr std::string_view Invalid = "Invalid Content-Length";
+    return code == CURLE_WEIRD_SERVER_REPLY &&
+           std::strncmp(errorText, Invalid.data(), Invalid.size()) == 0;
+}
+
 FetchResult fetchWith(const text::Text& address, const FetchExtras* extras) {
     SplitAddress split = splitAddress(address);
     if (split.error != FetchError::None) {
@@ -157,27 +201,45 @@ FetchResult fetchWith(const text::Text& address, const FetchExtras* extras) {
     }
 
     const FetchLimits limits = fetchLimits();
-    BodySink sink(limits.maxBodyBytes, easy);
-    char errorText[CURL_ERROR_SIZE] = {};
-    const HandleReset reset(easy);
-    if (!setOptions(easy, *session, split.url.get(), limits, sink, errorText) ||
-        !setExtras(easy, extras)) {
-        return failure(FetchError::Session, "the transfer cannot be set up");
-    }
-    const CURLcode code = curl_easy_perform(easy);
+    const auto deadline = StallWatch::Clock::now() + limits.addressTimeout;
+    // A length that cannot be read only sizes the reads: the body is then read again, once, to
+    // the close of the connection, within what is left of the address's time.
+    for (bool ignoreLength = false;; ignoreLength = true) {
+        const auto timeLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - StallWatch::Clock::now());
+        if (timeLeft.count() <= 0) {
+            return failure(FetchError::TimedOut, "no time left for a second read");
+        }
+        Receiver receiver{BodySink(limits.maxBodyBytes, easy),
+                          StallWatch(limits.stallWindow, limits.stallBytes)};
+        char errorText[CURL_ERROR_SIZE] = {};
+        const HandleReset reset(easy);
+        if (!setOptions(easy, *session, split.url.get(), limits, timeLeft, ignoreLength, receiver,
+                        errorText) ||
+            !setExtras(easy, extras)) {
+            return failure(FetchError::Session, "the transfer cannot be set up");
+        }
+        const CURLcode code = curl_easy_perform(easy);
+        if (!ignoreLength && unreadableLength(code, errorText)) {
+            continue;
+        }
 
-    FetchResult result;
-    result.error = errorOf(code, easy, sink);
-    result.whole = code == CURLE_OK;
-    if (result.error == FetchError::None || result.error == FetchError::Transfer ||
-        result.error == FetchError::TimedOut || result.error == FetchError::TooLarge) {
-        result.body = sink.take();
+        FetchResult result;
+        result.error = errorOf(code, easy, receiver);
+        result.whole = code == CURLE_OK;
+        if (result.error == FetchError::None || result.error == FetchError::Transfer ||
+            result.error == FetchError::TimedOut || result.error == FetchError::TooLarge) {
+            result.body = receiver.sink.take();
+        }
+        if (receiver.watch.stalled()) {
+            result.reason = "fewer than " + std::to_string(limits.stallBytes) + " bytes in " +
+                            std::to_string(limits.stallWindow.count()) + " ms";
+        } else if (code != CURLE_OK) {
+            result.reason = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+        }
+        readResponseInfo(easy, result);
+        return result;
     }
-    if (code != CURLE_OK) {
-        result.reason = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
-    }
-    readResponseInfo(easy, result);
-    return result;
 }
 
 } // namespace

@@ -64,10 +64,16 @@ text::Bytes fetchUrl(const text::Text& address);
 // Limits and trust of the process-wide session. The program itself never changes them; tests and
 // benchmarks do, before or between fetches.
 struct FetchLimits {
+    // Name resolution and connecting, of each connection a fetch opens.
     std::chrono::seconds connectTimeout{60};
-    // A transfer that moves under 1 byte/s for this long is abandoned. libcurl averages the speed
-    // over the last few seconds, so a stall after a burst is noticed up to 5 s later.
-    std::chrono::seconds stallTimeout{60};
+    // A transfer that receives fewer than stallBytes (headers and body alike) in the last
+    // stallWindow is ended as TimedOut; noticed up to a fifteenth of the window plus a second
+    // late, never early. The window starts afresh when a connection of the fetch stands.
+    std::chrono::milliseconds stallWindow{30'000};
+    std::size_t stallBytes = 1024;
+    // Everything of one address, its redirects (and a second read for an unreadable length)
+    // included.
+    std::chrono::milliseconds addressTimeout{600'000};
     std::size_t maxBodyBytes = std::size_t{512} * 1024 * 1024;
     int maxRedirects = 20;
     std::string caFile; // empty: the system's trust store

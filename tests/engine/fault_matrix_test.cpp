@@ -149,8 +149,8 @@ const Fault Faults[] = {
      [](const Parts& p) {
          return raw({head(p.first.size() + p.second.size()) + p.first, RawEnding::Stall, 30s});
      }},
-    // libcurl refuses an announced length over the cap before the body begins.
-    {"LengthOverCap", Seen::Nothing, Seen::Nothing,
+    // An announced length over the cap only sizes the reads: what arrives is read up to the cap.
+    {"LengthOverCap", Seen::FirstHalf, Seen::Nothing,
      [](const Parts& p) {
          const std::string body = p.first + Filler + p.second;
          return raw({head(body.size()) + body});
@@ -257,7 +257,7 @@ protected:
     void SetUp() override {
         net::FetchLimits limits;
         limits.connectTimeout = 2s;
-        limits.stallTimeout = 1s;
+        limits.stallWindow = 1s;
         limits.maxBodyBytes = BodyCap;
         net::setFetchLimitsForTesting(limits);
         view.folder = folder.str();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <boost/regex.hpp>
+#include <new>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,43 @@ const MatchCase matchCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FindMatchesTest, ::testing::ValuesIn(matchCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// forEachMatch hands over the very matches of findMatches, as views into the text itself.
+class ForEachMatchTest : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(ForEachMatchTest, HandsOverViewsOfTheSameMatches) {
+    const MatchCase& c = GetParam();
+    Matches seen;
+    const bool finished = forEachMatch(c.text, compiled(c.pattern), [&](std::string_view match) {
+        EXPECT_GE(match.data(), c.text.data());
+        EXPECT_LE(match.data() + match.size(), c.text.data() + c.text.size());
+        seen.emplace_back(match);
+    });
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(seen, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ForEachMatchTest, ::testing::ValuesIn(matchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Running out of memory while a match is handled ends the text's harvest, not the process; any
+// other failure of the handler is the caller's.
+TEST(ForEachMatchFailures, OutOfMemoryInTheHandlerEndsTheTextOnly) {
+    const text::Text text = "http://a/1\" http://a/2\" http://a/3\"";
+    Matches seen;
+    const bool finished = forEachMatch(text, quotedLinkPattern(), [&](std::string_view match) {
+        seen.emplace_back(match);
+        if (seen.size() == 2) {
+            throw std::bad_alloc();
+        }
+    });
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(seen, (Matches{"http://a/1\"", "http://a/2\""}));
+
+    EXPECT_THROW(forEachMatch(text, quotedLinkPattern(),
+                              [](std::string_view) { throw std::runtime_error("handler"); }),
+                 std::runtime_error);
+}
 
 // The engine searches only where the next match can lie; the results must be the plain loop's.
 void expectSameAsPlainLoop(const text::Text& text) {

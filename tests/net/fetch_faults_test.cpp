@@ -29,6 +29,7 @@ struct FaultCase {
     FetchError error;
     std::string body;
     bool bodyMayBeShorter = false; // a reset can overtake bytes that were sent before it
+    std::size_t requests = 1;
 };
 
 void PrintTo(const FaultCase& row, std::ostream* out) {
@@ -38,10 +39,10 @@ void PrintTo(const FaultCase& row, std::ostream* out) {
 class FetchFaultTest : public ::testing::TestWithParam<FaultCase> {
 protected:
     void SetUp() override {
-        // Short enough for a test; the time-outs work in whole seconds.
+        // Short enough for a test; the connect time-out works in whole seconds.
         FetchLimits limits;
         limits.connectTimeout = 2s;
-        limits.stallTimeout = 1s;
+        limits.stallWindow = 1s;
         limits.maxBodyBytes = 1000;
         setFetchLimitsForTesting(limits);
     }
@@ -61,8 +62,10 @@ TEST_P(FetchFaultTest, KeepsWhatArrivedAndSaysWhetherItIsWhole) {
     } else {
         EXPECT_EQ(str(result.body), fault.body);
     }
-    ASSERT_EQ(server.requestHeads().size(), 1u);
-    EXPECT_EQ(server.requestHeads()[0].rfind("GET /image.jpg HTTP/1.0\r\n", 0), 0u);
+    ASSERT_EQ(server.requestHeads().size(), fault.requests);
+    for (const std::string& head : server.requestHeads()) {
+        EXPECT_EQ(head.rfind("GET /image.jpg HTTP/1.0\r\n", 0), 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,10 +107,46 @@ INSTANTIATE_TEST_SUITE_P(
                   {"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nhalf", RawEnding::Stall, 10s},
                   FetchError::TimedOut,
                   "half"},
+        // An announced length over the cap only sizes the reads: what arrives is read up to
+        // the cap, and a short body as far as it came.
         FaultCase{"LengthOverCap",
                   {"HTTP/1.0 200 OK\r\nContent-Length: 2000\r\n\r\n" + Kilobytes},
                   FetchError::TooLarge,
-                  ""},
+                  Kilobytes.substr(0, 1000)},
+        FaultCase{"LengthOverCapBodyShort",
+                  {"HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\nshort"},
+                  FetchError::Transfer,
+                  "short"},
+        FaultCase{"LengthOverCapBodyOverCap",
+                  {"HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + Kilobytes},
+                  FetchError::TooLarge,
+                  Kilobytes.substr(0, 1000)},
+        // A length that cannot be read only sizes the reads: the body goes to the close, and
+        // is whole when it ends there. libcurl 7.88 refuses "abc" and "-5" before the body (so
+        // the address is read a second time) and reads past a length too large for a number.
+        FaultCase{"LengthNotANumber",
+                  {"HTTP/1.0 200 OK\r\nContent-Length: abc\r\n\r\nto the close"},
+                  FetchError::None,
+                  "to the close",
+                  false,
+                  2},
+        FaultCase{"LengthNegative",
+                  {"HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\nto the close"},
+                  FetchError::None,
+                  "to the close",
+                  false,
+                  2},
+        FaultCase{"LengthTooLargeForANumber",
+                  {"HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n"
+                   "to the close"},
+                  FetchError::None,
+                  "to the close"},
+        FaultCase{"LengthNotANumberOverCap",
+                  {"HTTP/1.0 200 OK\r\nContent-Length: abc\r\n\r\n" + Kilobytes},
+                  FetchError::TooLarge,
+                  Kilobytes.substr(0, 1000),
+                  false,
+                  2},
         FaultCase{"StreamOverCap",
                   {"HTTP/1.0 200 OK\r\n\r\n" + Kilobytes},
                   FetchError::TooLarge,

@@ -13,8 +13,9 @@ namespace shibei::net {
 
 inline void PrintTo(FetchError error, std::ostream* out) {
     static constexpr const char* Names[] = {
-        "None",    "EmptyAddress", "BadAddress", "PartTooLong", "UnsupportedScheme",
-        "Session", "Connect",      "Transfer",   "TooLarge",    "TooManyRedirects",
+        "None",     "EmptyAddress", "BadAddress",       "PartTooLong", "UnsupportedScheme",
+        "Session",  "HostNotFound", "Refused",          "Connect",     "TimedOut",
+        "Transfer", "TooLarge",     "TooManyRedirects",
     };
     *out << Names[static_cast<int>(error)];
 }

@@ -17,15 +17,17 @@ constexpr std::size_t MaxHeadBytes = 64 * 1024;
 // client sends after the reply does not turn the orderly close into a reset.
 constexpr std::chrono::milliseconds DrainTime{2000};
 
-void sendAll(int fd, const std::string& bytes) {
+// False when the client has gone; what it got is what it gets.
+bool sendAll(int fd, const std::string& bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n <= 0) {
-            return; // the client has gone; what it got is what it gets
+            return false;
         }
         sent += static_cast<std::size_t>(n);
     }
+    return true;
 }
 
 } // namespace
@@ -81,9 +83,9 @@ bool RawServer::waitReadable(int fd, std::chrono::milliseconds timeout) const {
     return ready > 0 && fds[1].revents == 0 && fds[0].revents != 0;
 }
 
-void RawServer::pause(std::chrono::milliseconds time) const {
+bool RawServer::pause(std::chrono::milliseconds time) const {
     pollfd wake = {m_wake[0], POLLIN, 0};
-    ::poll(&wake, 1, static_cast<int>(time.count()));
+    return ::poll(&wake, 1, static_cast<int>(time.count())) == 0;
 }
 
 void RawServer::acceptLoop() {
@@ -118,8 +120,20 @@ void RawServer::serve(int client) {
         m_heads.push_back(head.substr(0, end + 4));
     }
 
+    if (m_reply.delay.count() > 0 && !pause(m_reply.delay)) {
+        ::close(client);
+        return;
+    }
     sendAll(client, m_reply.bytes);
     switch (m_reply.ending) {
+    case RawEnding::Trickle:
+        for (std::size_t sent = 0; m_reply.pieces == 0 || sent < m_reply.pieces; ++sent) {
+            if (!pause(m_reply.interval) || !sendAll(client, m_reply.piece)) {
+                break;
+            }
+        }
+        ::shutdown(client, SHUT_WR);
+        break;
     case RawEnding::Reset: {
         const linger abort = {1, 0};
         ::setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);

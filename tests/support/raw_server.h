@@ -20,12 +20,19 @@ enum class RawEnding {
     Close, // orderly close (FIN) after the bytes
     Reset, // abortive close (RST, SO_LINGER 0) after the bytes
     Stall, // the connection stays open and silent for RawReply::stall, then closes
+    // RawReply::piece every RawReply::interval, RawReply::pieces times (0: until the client
+    // leaves or the server stops), then an orderly close.
+    Trickle,
 };
 
 struct RawReply {
-    std::string bytes; // status line, headers and body, exactly as sent; may be empty
+    std::string bytes{}; // status line, headers and body, exactly as sent; may be empty
     RawEnding ending = RawEnding::Close;
     std::chrono::milliseconds stall{0};
+    std::chrono::milliseconds delay{0}; // silence between reading the request and the bytes
+    std::string piece{};
+    std::chrono::milliseconds interval{0};
+    std::size_t pieces = 0;
 };
 
 class RawServer {
@@ -49,8 +56,8 @@ private:
     void serve(int client);
     // Waits for fd to be readable; false when the server stops or the time runs out first.
     bool waitReadable(int fd, std::chrono::milliseconds timeout) const;
-    // Sleeps for time, or until the server stops.
-    void pause(std::chrono::milliseconds time) const;
+    // Sleeps for time; false when the server stops first.
+    bool pause(std::chrono::milliseconds time) const;
 
     RawReply m_reply;
     int m_listener = -1;
