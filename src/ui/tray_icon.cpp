@@ -24,6 +24,9 @@ std::size_t characterLength(const text::Text& text, std::size_t at) {
     return 2;
 }
 
+// Set on the window by the tray's hiding: whether it was minimised then.
+constexpr const char* HiddenMinimisedProperty = "shibeiHiddenMinimised";
+
 } // namespace
 
 text::Text cutTrayTip(const text::Text& tip) {
@@ -40,10 +43,16 @@ text::Text cutTrayTip(const text::Text& tip) {
 
 void toggleShown(QWidget& window) {
     if (window.isVisible()) {
+        // Taken down, an X11 window is withdrawn, and the window manager forgets that it was
+        // iconic: the widget's own state may read "normal" by the time it comes back.
+        window.setProperty(HiddenMinimisedProperty, window.isMinimized());
         window.hide();
         return;
     }
-    // show() keeps the window's state, so a window hidden while minimised comes back minimised.
+    if (window.property(HiddenMinimisedProperty).toBool()) {
+        window.showMinimized();
+        return;
+    }
     window.show();
     if (!window.isMinimized()) {
         window.raise();
