@@ -80,6 +80,9 @@ done
 for needed in libqt6widgets6 libqt6webenginewidgets6 libcurl4 'libboost-regex1\.74\.0.*' ca-certificates; do
     grep -qx -- "$needed" <<<"$depends_names" || fail "Depends lacks $needed: $depends"
 done
+# Qt's dialogs and menus in the window's language.
+grep -q 'qt6-translations-l10n' <<<"$(field Recommends)" ||
+    fail "Recommends lacks qt6-translations-l10n: $(field Recommends)"
 
 "$here/data_files.sh" "$work/root/usr"
 echo "deb: passed"
