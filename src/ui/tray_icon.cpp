@@ -43,14 +43,19 @@ text::Text cutTrayTip(const text::Text& tip) {
 
 void toggleShown(QWidget& window) {
     if (window.isVisible()) {
-        // Taken down, an X11 window is withdrawn, and the window manager forgets that it was
-        // iconic: the widget's own state may read "normal" by the time it comes back.
+        // Taken down, an X11 window is withdrawn and the window manager forgets that it was
+        // iconic; what the widget's own state says by the time it comes back varies.
         window.setProperty(HiddenMinimisedProperty, window.isMinimized());
         window.hide();
         return;
     }
     if (window.property(HiddenMinimisedProperty).toBool()) {
-        window.showMinimized();
+        // Minimised afresh: Qt does not send a state it believes the window has, and a state the
+        // window manager set is not in the window's hints, so a plain show() maps the window as
+        // normal. Asked after the map, the window manager handles the two in that order.
+        window.show();
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.setWindowState(window.windowState() | Qt::WindowMinimized);
         return;
     }
     window.show();

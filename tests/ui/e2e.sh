@@ -4,8 +4,8 @@
 # presses Enter and waits for the item's images, one of which is missing and must show in red
 # in the image list; hides and shows the window by double-clicks on
 # the tray icon; then, while the job is caught in a fetch that never ends, closes the program
-# from the tray icon's menu and expects it gone within 2 seconds, exit status 0. Screenshots of
-# each step go to ARTIFACTS.
+# from the tray icon's menu and expects it gone within 2 seconds, exit status 0, with the folder
+# remembered. Screenshots of each step go to ARTIFACTS.
 set -euo pipefail
 program=$1
 site_server=$2
@@ -88,6 +88,8 @@ pids+=($!)
 until_true 10 grep -q '^http://' "$work/site.log" || fail "the fixture site did not start"
 origin=$(head -n 1 "$work/site.log")
 
+# The folder typed below is remembered: in a configuration folder of the test's own.
+export XDG_CONFIG_HOME=$work/config
 "$program" >"$work/shibei.log" 2>&1 &
 shibei=$!
 pids+=("$shibei")
@@ -161,6 +163,8 @@ status=0
 wait "$shibei" || status=$?
 [ "$status" = 0 ] || fail "the program ended with status $status"
 shot 7_closed
+grep -qxF "folder=$work/images" "$XDG_CONFIG_HOME/shibei/shibei.conf" ||
+    fail "the folder was not remembered: $(cat "$XDG_CONFIG_HOME/shibei/shibei.conf" 2>&1)"
 # The browser panes' helper processes see their parent go and end too.
 helpers_ended() {
     local helper

@@ -227,7 +227,7 @@ void TrayAndMenusTest::trayRestoresMinimisedWhenThePlatformForgot() {
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     emit m_tray->icon().activated(QSystemTrayIcon::DoubleClick);
     QVERIFY(m_window->isVisible());
-    QVERIFY(m_window->isMinimized());
+    QTRY_VERIFY(m_window->isMinimized());
 
     // Hidden while shown normally, it comes back normal and in front.
     m_window->showNormal();
