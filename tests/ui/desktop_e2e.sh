@@ -14,43 +14,9 @@ site_server=$2
 site_folder=$3
 artifacts=$4
 
-if [ "${SHIBEI_INSIDE_XVFB:-}" != 1 ]; then
-    export SHIBEI_INSIDE_XVFB=1
-    exec xvfb-run -a -n $((200 + RANDOM % 700)) -s "-screen 0 1280x800x24" "$0" "$@"
-fi
-
-# Without a session bus Qt puts its tray icon into the XEmbed notification area of trayer.
-unset DBUS_SESSION_BUS_ADDRESS
-mkdir -p "$artifacts"
-rm -f "$artifacts"/desktop_*.png
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "desktop_e2e: $*" >&2
-    import -window root "$artifacts/desktop_failure.png" 2>/dev/null || true
-    for log in "$work"/*.log; do
-        sed "s/^/desktop_e2e: $(basename "$log"): /" "$log" >&2
-    done
-    exit 1
-}
-trap 'fail "line $LINENO failed: $BASH_COMMAND"' ERR
-# until_true SECONDS COMMAND...: retries COMMAND every 0.1 s until it succeeds.
-until_true() {
-    local tries=$(($1 * 10))
-    shift
-    for _ in $(seq 1 "$tries"); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
+tag=desktop_e2e
+# shellcheck source=x_session.sh
+source "$(dirname "$0")/x_session.sh"
 main_window() { xdotool search --onlyvisible --name 'V3\.0$' | head -n 1; }
 # The window's client area's top left corner on the screen, as "X Y". (xdotool gives a framed
 # window's place within its frame.)
@@ -104,7 +70,7 @@ until_true 30 main_window || fail "the window did not show"
 window=$(main_window)
 until_true 10 tray_icon || fail "no tray icon in the notification area"
 sleep 2
-import -window root "$artifacts/desktop_1_started.png"
+shot 1_started
 
 # The download button (579, 238, 145 x 40) starts the job for the address given.
 read -r left top < <(window_place)
@@ -138,7 +104,7 @@ read -r moved_left moved_top < <(window_place)
 xdotool mousemove $((moved_left + 400)) $((moved_top + 300))
 sleep 0.5
 [ "$(window_place)" = "$moved_left $moved_top" ] || fail "the window followed after the drag"
-import -window root "$artifacts/desktop_2_moved.png"
+shot 2_moved
 
 # Minimised, hidden and shown again from the tray: minimised still.
 xdotool windowminimize "$window"
@@ -150,15 +116,14 @@ double_click_tray
 until_true 5 state_is Iconic || fail "the window came back as $(wm_state), not minimised"
 sleep 1
 state_is Iconic || fail "the window left its minimised state: $(wm_state)"
-import -window root "$artifacts/desktop_3_minimised.png"
+shot 3_minimised
 
 # The window's close (openbox's Alt+F4) ends the program.
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowmap "$window"
 until_true 5 state_is Normal || fail "the window could not be restored: $(wm_state)"
 sleep 0.5
 xdotool key alt+F4
-until_true 10 eval '[ ! -e /proc/$shibei ] || grep -q "^State:[[:space:]]*Z" /proc/$shibei/status' ||
-    fail "the program did not end"
+until_true 10 gone "$shibei" || fail "the program did not end"
 
 config_files=$(cd "$HOME/.config" && find . -type f | sort)
 [ "$config_files" = "./shibei/shibei.conf" ] ||
