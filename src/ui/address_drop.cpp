@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QUrl>
+#include <QWebEngineView>
 
 #include "list_box.h"
 #include "main_window.h"
@@ -17,9 +18,27 @@ class AddressDrop : public QObject {
 public:
     explicit AddressDrop(MainWindow& window) : QObject(&window), m_window(window) {}
 
+    // A pane takes drags in the view that renders its page, which it makes and replaces as it
+    // loads: each widget it gets is watched as it comes.
+    void watchPane(QWidget& pane) {
+        m_panes << &pane;
+        pane.installEventFilter(this);
+        for (QWidget* part : pane.findChildren<QWidget*>()) {
+            part->installEventFilter(this);
+        }
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
+        case QEvent::ChildAdded:
+            if (m_panes.contains(watched)) {
+                if (auto* part =
+                        qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
+                    part->installEventFilter(this);
+                }
+            }
+            break;
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto& drag = static_cast<QDragMoveEvent&>(*event);
@@ -54,6 +73,7 @@ protected:
 
 private:
     MainWindow& m_window;
+    QList<QObject*> m_panes;
 };
 
 } // namespace
@@ -87,6 +107,9 @@ void installAddressDrop(MainWindow& window) {
     // Drags reach a list's viewport, not the list.
     window.imageList()->viewport()->installEventFilter(drop);
     window.stylesheetList()->viewport()->installEventFilter(drop);
+    // A link dropped on a pane would otherwise take the pane to it, away from its own page.
+    drop->watchPane(*window.advertisingPane());
+    drop->watchPane(*window.loaderPane());
 }
 
 } // namespace shibei::ui

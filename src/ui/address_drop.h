@@ -1,8 +1,8 @@
 #pragma once
 
 // A link or a piece of text dropped on the main window fills the address box: on the window's
-// background, its labels, the address box itself and the two lists. The folder box keeps its own
-// drops, since a path dropped there is meant as the folder; the browser panes keep theirs.
+// background, its labels, the address box itself, the two lists and the browser panes. The
+// folder box keeps its own drops, since a path dropped there is meant as the folder.
 //
 // Thread: the window's thread. The filter is owned by the window.
 

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QWebEngineView>
 
 #include <memory>
 #include <thread>
@@ -26,6 +27,7 @@
 #include "app.h"
 #include "command_line.h"
 #include "engine/job_view.h"
+#include "event_wait.h"
 #include "format_box.h"
 #include "input.h"
 #include "list_box.h"
@@ -135,6 +137,8 @@ void DesktopTest::droppedLinksFillTheAddressBox_data() {
         << utf8("编辑框4") << int(Carried::Link) << item << item << folder;
     QTest::newRow("link on the image list")
         << utf8("编辑框3") << int(Carried::Link) << item << item << folder;
+    QTest::newRow("link on a browser pane")
+        << utf8("超文本浏览框2") << int(Carried::Link) << item << item << folder;
     QTest::newRow("text, first line trimmed")
         << utf8("编辑框1") << int(Carried::Text) << utf8("\n  a.cn/宝贝.htm \nsecond")
         << utf8("a.cn/宝贝.htm") << folder;
@@ -166,6 +170,10 @@ void DesktopTest::droppedLinksFillTheAddressBox() {
         QWidget* control = window.findChild<QWidget*>(target);
         if (auto* list = qobject_cast<ListBox*>(control)) {
             control = list->viewport();
+        } else if (qobject_cast<QWebEngineView*>(control) != nullptr) {
+            // The pane's page is drawn, and dragged over, in a widget that the pane makes.
+            QVERIFY(testing::waitUntil([&] { return control->childAt(10, 10) != nullptr; }));
+            control = control->childAt(10, 10);
         }
         receiver = control;
         at = control->rect().center();
