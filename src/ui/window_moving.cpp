@@ -1,5 +1,6 @@
 #include "window_moving.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
@@ -23,7 +24,8 @@ protected:
             if (press.button() == Qt::LeftButton && startsMove(watched, press)) {
                 m_pressed = true;
                 m_movingByHand = false;
-                m_grabOffset = press.globalPosition().toPoint() - m_window.pos();
+                m_pressPoint = press.globalPosition().toPoint();
+                m_grabOffset = m_pressPoint - m_window.pos();
                 return true;
             }
             break;
@@ -66,6 +68,10 @@ private:
     // declines (or there is none), the window follows the pointer itself until the release.
     void follow(const QPoint& pointer) {
         if (!m_movingByHand) {
+            // A hand that twitches while it clicks is not a drag yet.
+            if ((pointer - m_pressPoint).manhattanLength() < QApplication::startDragDistance()) {
+                return;
+            }
             QWindow* handle = m_window.windowHandle();
             if (handle != nullptr && handle->startSystemMove()) {
                 // The window manager has the pointer now; the release goes to it.
@@ -87,6 +93,7 @@ private:
     // Between a press that starts a move and its release (or the system move taking over).
     bool m_pressed = false;
     bool m_movingByHand = false;
+    QPoint m_pressPoint;
     QPoint m_grabOffset;
 };
 

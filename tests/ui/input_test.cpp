@@ -360,16 +360,22 @@ void InputTest::windowMovesByItsBackground() {
 
 void InputTest::movingEndsWithTheButton_data() {
     QTest::addColumn<bool>("releaseSeen");
-    QTest::newRow("quick click") << true;
-    QTest::newRow("release that went elsewhere") << false;
+    QTest::addColumn<QPoint>("twitch"); // how far the pointer moves with the button down
+    QTest::newRow("quick click") << true << QPoint();
+    QTest::newRow("click with a twitch") << true << QPoint(2, 1);
+    QTest::newRow("release that went elsewhere") << false << QPoint();
 }
 
 void InputTest::movingEndsWithTheButton() {
     QFETCH(bool, releaseSeen);
+    QFETCH(QPoint, twitch);
     const QPoint start(30, 200);
     const QPoint before = m_window->pos();
     QWindow* handle = m_window->windowHandle();
     QTest::mousePress(handle, Qt::LeftButton, {}, start);
+    if (!twitch.isNull()) {
+        QTest::mouseMove(handle, start + twitch);
+    }
     if (releaseSeen) {
         QTest::mouseRelease(handle, Qt::LeftButton, {}, start);
     }
