@@ -25,12 +25,13 @@ QAction* closingGroup(const QMenu& menu) {
     return nullptr;
 }
 
-} // namespace
-
+// The folder box's text as a folder: relative to the current directory, as the jobs read it.
 QString folderOfBox(const MainWindow& window) {
     const QString text = window.folderBox()->text();
     return text.isEmpty() ? QString() : QFileInfo(text).absoluteFilePath();
 }
+
+} // namespace
 
 void addWindowEntries(QMenu& menu, MainWindow& window) {
     QAction* before = closingGroup(menu);

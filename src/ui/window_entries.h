@@ -6,8 +6,6 @@
 //
 // Thread: the window's thread. The entries belong to the menu and act when triggered.
 
-#include <QString>
-
 class QMenu;
 
 namespace shibei::ui {
@@ -19,9 +17,6 @@ inline constexpr const char* TransfersMenuName = "同时下载";
 
 // The choices of 同时下载.
 inline constexpr int TransferChoices[] = {1, 2, 4, 8, 16};
-
-// The folder box's text as a folder: relative to the current directory, like the jobs read it.
-QString folderOfBox(const MainWindow& window);
 
 // Adds the entries to menu for window. The open entry is disabled while the folder box names no
 // existing folder; the transfers entry that the window has is checked.
