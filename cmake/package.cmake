@@ -29,8 +29,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # HTTPS answers are checked against the system's certificates, which libcurl only recommends.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates")
-# The window's captions are Chinese: without a CJK font they show as boxes.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei")
+# The window's captions are Chinese: without a CJK font they show as boxes, and without Qt's
+# Chinese catalogues its dialogs and edit menus speak English beside them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei, qt6-translations-l10n")
 # Splits each program's debug information into the -dbgsym .ddeb and strips the program. Not
 # CPACK_STRIP_FILES as well: it strips at install time, before there is anything to split.
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)

@@ -8,15 +8,21 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
+#include "command_line.h"
 #include "control_skin.h"
 #include "engine/files.h"
 #include "engine/interrupt_cleanup.h"
 #include "input.h"
+#include "job_end_notice.h"
 #include "list_box.h"
 #include "main_window.h"
 #include "program_icon.h"
+#include "qt_translations.h"
+#include "remembered_settings.h"
+#include "start_folder.h"
 #include "text_codec.h"
 #include "tray_and_menus.h"
 #include "tray_icon.h"
@@ -75,12 +81,19 @@ void describeApplication() {
 
 std::unique_ptr<TrayIcon> onWindowCreated(MainWindow& window) {
     switchControlSkinOn();
-    window.folderBox()->setText(toQString(engine::currentDirectory()));
-    return std::make_unique<TrayIcon>(window, programIcon(),
-                                      toText(QString::fromUtf8(ProductName)));
+    window.folderBox()->setText(startFolder());
+    attachRememberedSettings(window);
+    auto tray =
+        std::make_unique<TrayIcon>(window, programIcon(), toText(QString::fromUtf8(ProductName)));
+    connectJobEndNotice(window, tray->icon());
+    return tray;
 }
 
 int runApp(int argc, char* argv[]) {
+    // Before QApplication, which gives up when it finds no display.
+    if (const std::optional<int> answered = answerInformationOption(argc, argv)) {
+        return *answered;
+    }
     enterProgramFolder();
 
     // The browser panes share their graphics context with the widgets; this must be set before
@@ -88,6 +101,7 @@ int runApp(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     describeApplication();
+    loadQtTranslations();
     // The window's close ends the loop below; a hidden window or the tray icon must not.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -109,6 +123,9 @@ int runApp(int argc, char* argv[]) {
     window->installEventFilter(new QuitOnClose(window.get()));
 
     std::unique_ptr<TrayIcon> tray = onWindowCreated(*window);
+    if (const QString address = startAddress(QCoreApplication::arguments()); !address.isEmpty()) {
+        window->addressBox()->setText(address);
+    }
 
     // The window placed itself in the middle of the screen when it was made.
     window->stylesheetList()->setFocus(Qt::OtherFocusReason);
@@ -117,6 +134,7 @@ int runApp(int argc, char* argv[]) {
     window->activateWindow();
 
     const int code = QApplication::exec();
+    saveRememberedSettings(*window);
 
     // Jobs may be in the middle of a fetch or waiting for the window in a JobView call: nothing
     // waits for them and no destructor runs under them. Only the tray icon is taken down first,

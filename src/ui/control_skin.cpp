@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTextEdit>
@@ -17,6 +18,8 @@ namespace {
 // Two one-pixel lines: the skin's frame, then the system's window colour. Edit and combo boxes
 // reserve two pixels for it; everything else gets the outer line only.
 constexpr int FlatFrameWidth = 2;
+// A focused button's mark stands clear of the default button's two lines.
+constexpr int FocusMarkInset = 3;
 
 QColor windowColor() {
     // The system's window colour, not the widget's own background: the grey lists keep a white
@@ -65,12 +68,29 @@ QColor buttonFace(const QStyleOption* option) {
     return face;
 }
 
+// The dotted one-pixel rectangle inside a focused button's frame, in its text colour, so that
+// the keyboard's place shows on the flat face as on the platform this program comes from.
+void drawFocusMark(QPainter* painter, const QStyleOption* option) {
+    painter->save();
+    QPen dots(option->palette.color(QPalette::ButtonText), 0);
+    dots.setDashPattern({1, 1});
+    painter->setPen(dots);
+    painter->setBrush(Qt::NoBrush);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->drawRect(option->rect.adjusted(FocusMarkInset, FocusMarkInset, -FocusMarkInset - 1,
+                                            -FocusMarkInset - 1));
+    painter->restore();
+}
+
 void drawFlatButton(QPainter* painter, const QStyleOption* option, bool isDefault) {
     painter->fillRect(option->rect, buttonFace(option));
     drawOuterLine(painter, option->rect);
     if (isDefault) {
         // The default button's heavier frame: a second line just inside the first.
         drawOuterLine(painter, option->rect.adjusted(1, 1, -1, -1));
+    }
+    if (option->state & QStyle::State_HasFocus) {
+        drawFocusMark(painter, option);
     }
 }
 
@@ -154,6 +174,12 @@ void ControlSkin::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         return;
     case PE_FrameDefaultButton:
         return;
+    case PE_FrameFocusRect:
+        // A push button's focus is the dotted mark of its bevel, not the base style's.
+        if (qobject_cast<const QPushButton*>(widget) != nullptr) {
+            return;
+        }
+        break;
     case PE_IndicatorCheckBox:
         drawFlatCheckBox(painter, option);
         return;

@@ -4,8 +4,9 @@
 // and never off; every widget made afterwards (the folder dialog included) is drawn by it too.
 //
 // It draws edit boxes and combo boxes with a flat two-line frame and gives push buttons, check
-// boxes, radio buttons, group boxes, drop-down lists and spin buttons a flat look. Labels, progress
-// bars, scroll bars and the browser panes are left to the base style.
+// boxes, radio buttons, group boxes, drop-down lists and spin buttons a flat look; a push button
+// with the focus shows a dotted rectangle inside its frame. Labels, progress bars, scroll bars and
+// the browser panes are left to the base style.
 //
 // Thread: the window's thread, like every style.
 

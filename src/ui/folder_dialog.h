@@ -1,7 +1,7 @@
 #pragma once
 
 // The folder dialog behind the browse button: Qt's own folder chooser, so that it wears the
-// control skin like every other window of the program.
+// control skin like every other window of the program. One dialog serves the whole run.
 //
 // Thread: the window's thread. The dialog is modal: every other window of the program takes no
 // input until it closes, while jobs keep writing to the main window.

@@ -6,11 +6,12 @@
 #include <QPushButton>
 #include <QWebEngineView>
 
-#include "engine/files.h"
+#include "address_drop.h"
 #include "folder_dialog.h"
 #include "list_box.h"
 #include "main_window.h"
 #include "progress_bar.h"
+#include "start_folder.h"
 #include "text_codec.h"
 #include "window_keys.h"
 #include "window_moving.h"
@@ -63,7 +64,7 @@ protected:
         auto& box = static_cast<QLineEdit&>(*watched);
         // Only the empty text: a box of blanks is the user's and stays.
         if (lostFocus(event) && box.text().isEmpty()) {
-            setBoxText(box, toQString(engine::currentDirectory()));
+            setBoxText(box, startFolder());
         }
         return QObject::eventFilter(watched, event);
     }
@@ -107,6 +108,7 @@ void attachInputs(MainWindow& window) {
     installWindowKeys(window, controls, {window.imageList(), window.stylesheetList()},
                       *window.downloadButton());
     installWindowMoving(window, *window.progressBar());
+    installAddressDrop(window);
 }
 
 } // namespace shibei::ui

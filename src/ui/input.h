@@ -1,8 +1,9 @@
 #pragma once
 
 // The input boxes' own behaviour: the address box is normalised when it loses the focus and
-// emptied by a double-click, the folder box is refilled with the current directory when it loses
-// the focus empty, and the browse button puts a chosen folder into the folder box.
+// emptied by a double-click, the folder box is refilled with its start folder (start_folder.h)
+// when it loses the focus empty, the browse button puts a chosen folder into the folder box, and
+// a link dropped on the window fills the address box.
 //
 // Thread: the window's thread. Each filter is owned by the widget it watches.
 

@@ -11,6 +11,8 @@
 #include <QWebEngineView>
 #include <QWindow>
 
+#include <algorithm>
+
 #include "browser_pane.h"
 #include "constants.h"
 #include "edit_look.h"
@@ -158,6 +160,14 @@ void MainWindow::fitToFrame() {
 
 std::shared_ptr<engine::JobView> MainWindow::jobView() const {
     return m_jobView;
+}
+
+void MainWindow::setTransfers(int count) {
+    count = std::clamp(count, 1, MaximumTransfers);
+    if (count != m_transfers) {
+        m_transfers = count;
+        emit transfersChanged(count);
+    }
 }
 
 bool MainWindow::event(QEvent* event) {

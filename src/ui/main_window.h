@@ -54,6 +54,13 @@ public:
     // Shared with every job the download button starts; lives as long as the last of them.
     std::shared_ptr<engine::JobView> jobView() const;
 
+    // How many images a page job fetches at once, 1..16 (1: one after another). A setting of the
+    // window without a control of its own: the pop-up menu's 同时下载 shows and changes it.
+    static constexpr int MaximumTransfers = 16;
+    int transfers() const { return m_transfers; }
+    // Clamps count into 1..MaximumTransfers.
+    void setTransfers(int count);
+
     // The controls that take the keyboard focus, in Tab order.
     const QList<QWidget*>& keyboardOrder() const { return m_keyboardOrder; }
 
@@ -81,6 +88,9 @@ public:
 signals:
     // A page job ended with no image listed at all: its page may show them only to a browser.
     void pageJobFoundNoImage();
+    void transfersChanged(int count);
+    // A job's last event has been shown. WindowJobView emits it on the window's thread.
+    void jobEnded(int saved, int failed);
 
 protected:
     bool event(QEvent* event) override;
@@ -112,6 +122,7 @@ private:
 
     QList<QWidget*> m_keyboardOrder;
     std::shared_ptr<WindowJobView> m_jobView;
+    int m_transfers = 1;
     bool m_frameFitted = false;
     QMargins m_fittedFrame;
 };

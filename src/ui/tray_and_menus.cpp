@@ -16,6 +16,7 @@
 #include "popup_menu.h"
 #include "web_pages.h"
 #include "window_background.h"
+#include "window_entries.h"
 
 namespace shibei::ui {
 
@@ -103,10 +104,16 @@ protected:
 void showPopupMenu(QWidget& window, MenuPlacement placement, const QPoint& pointer) {
     // Built afresh for each showing and gone when this returns.
     const std::unique_ptr<QMenu> menu(buildPopupMenu(&window));
+    if (auto* mainWindow = qobject_cast<MainWindow*>(&window)) {
+        addWindowEntries(*menu, *mainWindow);
+    }
     QPoint topLeft = pointer + BesideCursorOffset;
     LeftButtonChooses leftButtonOnly;
     if (placement == MenuPlacement::ForTray) {
         menu->installEventFilter(&leftButtonOnly);
+        for (QMenu* submenu : menu->findChildren<QMenu*>()) {
+            submenu->installEventFilter(&leftButtonOnly);
+        }
         // A hidden window cannot be brought forward; the menu's own grab closes it on a click
         // elsewhere either way.
         if (window.isVisible()) {

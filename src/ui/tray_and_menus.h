@@ -25,7 +25,8 @@ enum class MenuPlacement {
 };
 
 // Shows the menu for pointer (global coordinates), waits until it closes and carries out the
-// chosen entry: its page opens, or "关闭程序" posts a close to window.
+// chosen entry: its page opens, or "关闭程序" posts a close to window. For the main window the
+// menu also has the window's own entries (window_entries.h).
 void showPopupMenu(QWidget& window, MenuPlacement placement, const QPoint& pointer);
 
 // A right press on window's own background shows the menu beside the cursor.

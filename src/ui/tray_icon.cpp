@@ -24,6 +24,9 @@ std::size_t characterLength(const text::Text& text, std::size_t at) {
     return 2;
 }
 
+// Set on the window by the tray's hiding: whether it was minimised then.
+constexpr const char* HiddenMinimisedProperty = "shibeiHiddenMinimised";
+
 } // namespace
 
 text::Text cutTrayTip(const text::Text& tip) {
@@ -40,10 +43,21 @@ text::Text cutTrayTip(const text::Text& tip) {
 
 void toggleShown(QWidget& window) {
     if (window.isVisible()) {
+        // Taken down, an X11 window is withdrawn and the window manager forgets that it was
+        // iconic; what the widget's own state says by the time it comes back varies.
+        window.setProperty(HiddenMinimisedProperty, window.isMinimized());
         window.hide();
         return;
     }
-    // show() keeps the window's state, so a window hidden while minimised comes back minimised.
+    if (window.property(HiddenMinimisedProperty).toBool()) {
+        // Minimised afresh: Qt does not send a state it believes the window has, and a state the
+        // window manager set is not in the window's hints, so a plain show() maps the window as
+        // normal. Asked after the map, the window manager handles the two in that order.
+        window.show();
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.setWindowState(window.windowState() | Qt::WindowMinimized);
+        return;
+    }
     window.show();
     if (!window.isMinimized()) {
         window.raise();

@@ -18,8 +18,8 @@ inline constexpr int TrayTipBytes = 62;
 // The tip's first characters that fit into TrayTipBytes; a character is never cut in half.
 text::Text cutTrayTip(const text::Text& tip);
 
-// Hides a shown window; shows a hidden one as it was (a minimised one stays minimised) and
-// activates it.
+// Hides a shown window; shows a hidden one as it was and activates it. One that the tray hid while
+// minimised comes back minimised, also where the platform forgot it while hidden.
 void toggleShown(QWidget& window);
 
 class TrayIcon : public QObject {

@@ -89,6 +89,7 @@ struct WindowJobView::Queue {
     text::Text folder;
     text::Text format;
     bool harvest = false;
+    int transfers = 1;
 
     // The window's thread only. The relay lives on that thread and times the batches; it is
     // deleted with the queue.
@@ -132,6 +133,7 @@ WindowJobView::WindowJobView(MainWindow& window) : m_queue(std::make_shared<Queu
     queue.folder = toText(window.folderBox()->text());
     queue.format = toText(window.formatBox()->currentText());
     queue.harvest = window.harvestBox()->isChecked();
+    queue.transfers = window.transfers();
 
     // Each box updates its copy as it changes; the relay ends the connections with the queue.
     const std::weak_ptr<Queue> weak = m_queue;
@@ -151,6 +153,8 @@ WindowJobView::WindowJobView(MainWindow& window) : m_queue(std::make_shared<Queu
                      keep([](Queue& q, const QString& s) { q.format = toText(s); }));
     QObject::connect(window.harvestBox(), &QCheckBox::toggled, queue.relay,
                      keep([](Queue& q, bool checked) { q.harvest = checked; }));
+    QObject::connect(&window, &MainWindow::transfersChanged, queue.relay,
+                     keep([](Queue& q, int count) { q.transfers = count; }));
 }
 
 WindowJobView::~WindowJobView() = default;
@@ -164,6 +168,7 @@ void WindowJobView::forgetWindow() {
         m_queue->folder.clear();
         m_queue->format.clear();
         m_queue->harvest = false;
+        m_queue->transfers = 1;
     }
     m_queue->drained.notify_all();
     m_queue->window = nullptr;
@@ -227,6 +232,11 @@ text::Text WindowJobView::formatText() {
 bool WindowJobView::harvestChecked() {
     std::lock_guard lock(m_queue->mutex);
     return m_queue->harvest;
+}
+
+int WindowJobView::transfers() {
+    std::lock_guard lock(m_queue->mutex);
+    return m_queue->transfers;
 }
 
 std::int32_t WindowJobView::progressPosition() {
@@ -312,6 +322,7 @@ void WindowJobView::jobFinished(engine::JobId, engine::JobKind kind,
                 emit window.pageJobFoundNoImage();
             }
         }
+        emit window.jobEnded(counts.saved, counts.failed);
     });
 }
 

@@ -2,8 +2,9 @@
 
 // The window's JobView. Jobs report from their worker threads without waiting: each event is
 // queued, and the window's thread shows what has queued up at most every BatchInterval, one edit
-// of each list per batch. The inputs that jobs read live (address, folder, format, harvest) come
-// from copies that the boxes keep in step, so a read never waits for the window either.
+// of each list per batch. The inputs that jobs read live (address, folder, format, harvest, the
+// window's number of transfers) come from copies that the window keeps in step, so a read never
+// waits for the window either.
 //
 // Ownership: the window holds one shared_ptr, each running job another; the view outlives the
 // window for as long as a job holds it. Once the window is gone, events are dropped and reads
@@ -51,6 +52,7 @@ public:
     text::Text formatText() override;
     bool harvestChecked() override;
     std::int32_t progressPosition() override;
+    int transfers() override;
 
     void jobStarted(engine::JobId job, engine::JobKind kind) override;
     void progressMoved(engine::JobId job, std::int32_t position) override;

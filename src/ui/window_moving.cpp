@@ -1,5 +1,6 @@
 #include "window_moving.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
@@ -21,21 +22,29 @@ protected:
         case QEvent::MouseButtonPress: {
             const auto& press = static_cast<const QMouseEvent&>(*event);
             if (press.button() == Qt::LeftButton && startsMove(watched, press)) {
-                beginMove(press.globalPosition().toPoint());
+                m_pressed = true;
+                m_movingByHand = false;
+                m_pressPoint = press.globalPosition().toPoint();
+                m_grabOffset = m_pressPoint - m_window.pos();
                 return true;
             }
             break;
         }
         case QEvent::MouseMove:
-            if (m_dragging) {
+            if (m_pressed) {
                 const auto& move = static_cast<const QMouseEvent&>(*event);
-                m_window.move(move.globalPosition().toPoint() - m_grabOffset);
+                // A release that went elsewhere ends the move all the same.
+                if (!(move.buttons() & Qt::LeftButton)) {
+                    endMove();
+                    break;
+                }
+                follow(move.globalPosition().toPoint());
                 return true;
             }
             break;
         case QEvent::MouseButtonRelease:
-            if (m_dragging && static_cast<const QMouseEvent&>(*event).button() == Qt::LeftButton) {
-                m_dragging = false;
+            if (m_pressed && static_cast<const QMouseEvent&>(*event).button() == Qt::LeftButton) {
+                endMove();
                 return true;
             }
             break;
@@ -53,20 +62,38 @@ private:
         return watched == &m_window && isWindowBackground(m_window, press.position().toPoint());
     }
 
-    void beginMove(const QPoint& pointer) {
-        // The window manager moves the window as by its caption where it can; without one (or
-        // where it declines) the window follows the pointer itself until the button goes up.
-        QWindow* handle = m_window.windowHandle();
-        if (handle != nullptr && handle->startSystemMove()) {
-            return;
+    // The window manager moves the window as by its caption where it can. It is asked only on a
+    // move with the button held: asked on the press, it may take over after a quick click's
+    // release has passed, and then the window follows the pointer with no button down. Where it
+    // declines (or there is none), the window follows the pointer itself until the release.
+    void follow(const QPoint& pointer) {
+        if (!m_movingByHand) {
+            // A hand that twitches while it clicks is not a drag yet.
+            if ((pointer - m_pressPoint).manhattanLength() < QApplication::startDragDistance()) {
+                return;
+            }
+            QWindow* handle = m_window.windowHandle();
+            if (handle != nullptr && handle->startSystemMove()) {
+                // The window manager has the pointer now; the release goes to it.
+                endMove();
+                return;
+            }
+            m_movingByHand = true;
         }
-        m_dragging = true;
-        m_grabOffset = pointer - m_window.pos();
+        m_window.move(pointer - m_grabOffset);
+    }
+
+    void endMove() {
+        m_pressed = false;
+        m_movingByHand = false;
     }
 
     QWidget& m_window;
     QWidget& m_progressBar;
-    bool m_dragging = false;
+    // Between a press that starts a move and its release (or the system move taking over).
+    bool m_pressed = false;
+    bool m_movingByHand = false;
+    QPoint m_pressPoint;
     QPoint m_grabOffset;
 };
 

@@ -60,7 +60,10 @@ for program in shibei shibei-cli; do
     id=$(readelf -n "$binary" | sed -n 's/.*Build ID: *//p')
     debug=$work/debug/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
     [ -f "$debug" ] || fail "the .ddeb holds no debug file for $program (build id $id)"
-    readelf -S --wide "$debug" 2>/dev/null | grep -q '\.debug_info' || fail "$debug has no .debug_info"
+    # readelf complains about a debug file's missing interpreter and exits with an error; under
+    # pipefail that status, or the SIGPIPE of an early grep -q, would fail a file that is fine.
+    debug_sections=$(readelf -S --wide "$debug" 2>/dev/null || true)
+    grep -q '\.debug_info' <<<"$debug_sections" || fail "$debug has no .debug_info"
 
     # Every library the program links, to the package that ships it, and that one depended on.
     for soname in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
@@ -80,6 +83,9 @@ done
 for needed in libqt6widgets6 libqt6webenginewidgets6 libcurl4 'libboost-regex1\.74\.0.*' ca-certificates; do
     grep -qx -- "$needed" <<<"$depends_names" || fail "Depends lacks $needed: $depends"
 done
+# Qt's dialogs and menus in the window's language.
+grep -q 'qt6-translations-l10n' <<<"$(field Recommends)" ||
+    fail "Recommends lacks qt6-translations-l10n: $(field Recommends)"
 
 "$here/data_files.sh" "$work/root/usr"
 echo "deb: passed"

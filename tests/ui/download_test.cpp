@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -93,12 +94,14 @@ void DownloadTest::pageJob() {
 
     m_window->addressBox()->setText(QString::fromStdString(site.pageUrl()));
     m_window->folderBox()->setText(QString::fromStdString(folder.str()));
+    QSignalSpy ended(m_window.get(), &MainWindow::jobEnded);
     QTest::mouseClick(m_window->downloadButton(), Qt::LeftButton);
 
-    // The job's closing writes come after its last request.
+    // The job's closing writes come after its last request; the window shows them in a batch
+    // that may come after the button and the bar look idle already.
     QVERIFY(testing::waitUntil([&] {
-        return server.targets().size() == site.requestTargets().size() && idle() &&
-               m_window->progressBar()->storedPosition() == 0;
+        return server.targets().size() == site.requestTargets().size() && ended.count() == 1 &&
+               idle() && m_window->progressBar()->storedPosition() == 0;
     }));
     QCOMPARE(server.targets(), site.requestTargets());
     QCOMPARE(folder.contents(), site.savedFiles());

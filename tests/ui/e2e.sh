@@ -4,27 +4,17 @@
 # presses Enter and waits for the item's images, one of which is missing and must show in red
 # in the image list; hides and shows the window by double-clicks on
 # the tray icon; then, while the job is caught in a fetch that never ends, closes the program
-# from the tray icon's menu and expects it gone within 2 seconds, exit status 0. Screenshots of
-# each step go to ARTIFACTS.
+# from the tray icon's menu and expects it gone within 2 seconds, exit status 0, with the folder
+# remembered. Screenshots of each step go to ARTIFACTS.
 set -euo pipefail
 program=$1
 site_server=$2
 site_folder=$3
 artifacts=$4
 
-script_name=e2e
-xvfb=1
-# shellcheck source=../support/script_helpers.sh
-source "$(dirname "$0")/../support/script_helpers.sh"
-
-# Without a session bus Qt puts its tray icon into the XEmbed notification area of trayer.
-unset DBUS_SESSION_BUS_ADDRESS
-mkdir -p "$artifacts"
-rm -f "$artifacts"/e2e_*.png
-trap 'fail "line $LINENO failed: $BASH_COMMAND"' ERR
-# gone PID: the process has ended. One that nobody has waited for yet stays as a zombie, which
-# kill -0 would still find.
-gone() { [ ! -e "/proc/$1" ] || grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
+tag=e2e
+# shellcheck source=x_session.sh
+source "$(dirname "$0")/x_session.sh"
 program_ended() { gone "$shibei"; }
 main_window_shown() { xdotool search --onlyvisible --name 'V3\.0$'; }
 main_window_hidden() { ! main_window_shown; }
@@ -55,6 +45,8 @@ pids+=($!)
 until_true 10 grep -q '^http://' "$work/site.log" || fail "the fixture site did not start"
 origin=$(head -n 1 "$work/site.log")
 
+# The folder typed below is remembered: in a configuration folder of the test's own.
+export XDG_CONFIG_HOME=$work/config
 "$program" >"$work/shibei.log" 2>&1 &
 shibei=$!
 pids+=("$shibei")
@@ -128,6 +120,8 @@ status=0
 wait "$shibei" || status=$?
 [ "$status" = 0 ] || fail "the program ended with status $status"
 shot 7_closed
+grep -qxF "folder=$work/images" "$XDG_CONFIG_HOME/shibei/shibei.conf" ||
+    fail "the folder was not remembered: $(cat "$XDG_CONFIG_HOME/shibei/shibei.conf" 2>&1)"
 # The browser panes' helper processes see their parent go and end too.
 helpers_ended() {
     local helper

@@ -67,6 +67,8 @@ private slots:
     void escapeAndF1DoNothing();
     void windowMovesByItsBackground_data();
     void windowMovesByItsBackground();
+    void movingEndsWithTheButton_data();
+    void movingEndsWithTheButton();
 
 private:
     QWidget* control(const char* name) const { return m_window->findChild<QWidget*>(utf8(name)); }
@@ -354,6 +356,41 @@ void InputTest::windowMovesByItsBackground() {
     QTest::mouseRelease(handle, Qt::LeftButton, {}, m_window->mapFromGlobal(pointerEnd));
 
     QTRY_COMPARE(m_window->pos(), moves ? before + drag : before);
+}
+
+void InputTest::movingEndsWithTheButton_data() {
+    QTest::addColumn<bool>("releaseSeen");
+    QTest::addColumn<QPoint>("twitch"); // how far the pointer moves with the button down
+    QTest::newRow("quick click") << true << QPoint();
+    QTest::newRow("click with a twitch") << true << QPoint(2, 1);
+    QTest::newRow("release that went elsewhere") << false << QPoint();
+}
+
+void InputTest::movingEndsWithTheButton() {
+    QFETCH(bool, releaseSeen);
+    QFETCH(QPoint, twitch);
+    const QPoint start(30, 200);
+    const QPoint before = m_window->pos();
+    QWindow* handle = m_window->windowHandle();
+    QTest::mousePress(handle, Qt::LeftButton, {}, start);
+    if (!twitch.isNull()) {
+        QTest::mouseMove(handle, start + twitch);
+    }
+    if (releaseSeen) {
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, start);
+    }
+    // The pointer wanders on with no button down: the window stays.
+    for (const QPoint step : {QPoint(60, 40), QPoint(120, 90)}) {
+        QMouseEvent wander(QEvent::MouseMove, QPointF(start + step),
+                           QPointF(m_window->mapToGlobal(start + step)), Qt::NoButton, Qt::NoButton,
+                           Qt::NoModifier);
+        QApplication::sendEvent(m_window.get(), &wander);
+    }
+    QCOMPARE(m_window->pos(), before);
+    if (!releaseSeen) {
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, start);
+        QCOMPARE(m_window->pos(), before);
+    }
 }
 
 } // namespace shibei::ui

@@ -59,6 +59,8 @@ private slots:
     void skinLeavesLabelsBarsAndLinksAlone();
     void skinDrawsFlatFrames_data();
     void skinDrawsFlatFrames();
+    void focusedButtonShowsAMark_data();
+    void focusedButtonShowsAMark();
     void dialogsMadeLaterWearTheSkin();
     void createdHandler();
     void applicationRecord();
@@ -123,6 +125,46 @@ void StartUpTest::skinDrawsFlatFrames() {
         // Inside the two lines, the list's own grey.
         QCOMPARE(picture.pixelColor(2, middle), ListBox::Background);
     }
+}
+
+void StartUpTest::focusedButtonShowsAMark_data() {
+    QTest::addColumn<bool>("isDefault");
+    QTest::newRow("push button") << false;
+    QTest::newRow("default button") << true;
+}
+
+void StartUpTest::focusedButtonShowsAMark() {
+    QFETCH(bool, isDefault);
+    switchControlSkinOn();
+    QWidget host;
+    auto* button = new QPushButton(utf8("立即下载"), &host);
+    button->setGeometry(10, 10, 145, 40);
+    button->setDefault(isDefault);
+    auto* other = new QPushButton(utf8("浏览"), &host);
+    other->setGeometry(10, 60, 56, 24);
+    host.resize(200, 100);
+    host.show();
+    host.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&host));
+    // Pixels of the mark's left line, three pixels inside the frame, that are not button face.
+    const auto markPixels = [button] {
+        const QImage picture = button->grab().toImage();
+        const QColor face = button->palette().color(QPalette::Button);
+        int marked = 0;
+        for (int y = 6; y < picture.height() - 6; ++y) {
+            marked += picture.pixelColor(3, y) != face;
+        }
+        return marked;
+    };
+    other->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(markPixels(), 0);
+    button->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(button->hasFocus());
+    // Dotted: every other pixel.
+    const int length = button->height() - 12;
+    QVERIFY2(markPixels() >= length / 2 - 1 && markPixels() <= length / 2 + 1,
+             qPrintable(QString::number(markPixels())));
 }
 
 void StartUpTest::dialogsMadeLaterWearTheSkin() {

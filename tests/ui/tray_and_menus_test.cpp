@@ -6,16 +6,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+#include <thread>
 
 #include "constants.h"
+#include "engine/job_view.h"
+#include "event_wait.h"
+#include "job_end_notice.h"
 #include "link_box.h"
 #include "main_window.h"
 #include "popup_answer.h"
@@ -25,6 +32,7 @@
 #include "tray_and_menus.h"
 #include "tray_icon.h"
 #include "web_pages.h"
+#include "window_entries.h"
 
 namespace shibei::ui {
 
@@ -67,6 +75,15 @@ private:
     QEvent::Type m_type;
 };
 
+// Takes the place of the file manager for "file" addresses.
+class FileManager : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
 } // namespace
 
 class TrayAndMenusTest : public QObject {
@@ -82,10 +99,16 @@ private slots:
     void trayActions_data();
     void trayActions();
     void trayDoubleClickKeepsAMinimisedWindowMinimised();
+    void trayRestoresMinimisedWhenThePlatformForgot();
+    void jobEndNotice_data();
+    void jobEndNotice();
     void trayMenuOpensLeftOfThePointerAndTakesTheLeftButton();
     void trayMenuClosesEvenAHiddenWindow();
     void menuEntries_data();
     void menuEntries();
+    void windowEntries();
+    void openFolderEntry_data();
+    void openFolderEntry();
     void rightPressShowsTheMenuOnlyOverTheBackground_data();
     void rightPressShowsTheMenuOnlyOverTheBackground();
     void counterLabelOpensTheFavouritesPage();
@@ -196,6 +219,67 @@ void TrayAndMenusTest::trayDoubleClickKeepsAMinimisedWindowMinimised() {
     QVERIFY(m_window->isMinimized());
 }
 
+void TrayAndMenusTest::trayRestoresMinimisedWhenThePlatformForgot() {
+    m_window->showMinimized();
+    emit m_tray->icon().activated(QSystemTrayIcon::DoubleClick);
+    QVERIFY(!m_window->isVisible());
+    // As an X11 window manager does with a withdrawn window: it is not iconic any more.
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    emit m_tray->icon().activated(QSystemTrayIcon::DoubleClick);
+    QVERIFY(m_window->isVisible());
+    QTRY_VERIFY(m_window->isMinimized());
+
+    // Hidden while shown normally, it comes back normal and in front.
+    m_window->showNormal();
+    emit m_tray->icon().activated(QSystemTrayIcon::DoubleClick);
+    emit m_tray->icon().activated(QSystemTrayIcon::DoubleClick);
+    QVERIFY(m_window->isVisible());
+    QVERIFY(!m_window->isMinimized());
+}
+
+void TrayAndMenusTest::jobEndNotice_data() {
+    QTest::addColumn<QString>("window"); // "shown", "hidden" or "minimised"
+    QTest::addColumn<int>("saved");
+    QTest::addColumn<int>("failed");
+    QTest::addColumn<QString>("notice"); // empty for none
+    QTest::newRow("shown") << utf8("shown") << 3 << 0 << QString();
+    QTest::newRow("hidden") << utf8("hidden") << 3 << 0 << utf8("下载结束：新下载 3 个文件。");
+    QTest::newRow("minimised, with failures")
+        << utf8("minimised") << 5 << 2 << utf8("下载结束：新下载 5 个文件，失败 2 个。");
+}
+
+void TrayAndMenusTest::jobEndNotice() {
+    QFETCH(QString, window);
+    QFETCH(int, saved);
+    QFETCH(int, failed);
+    QFETCH(QString, notice);
+    QObject owner;
+    QStringList shown;
+    QList<bool> warnings;
+    connectJobEndNotice(*m_window, owner, [&](const QString& text, bool anyFailed) {
+        shown << text;
+        warnings << anyFailed;
+    });
+    if (window == utf8("hidden")) {
+        m_window->hide();
+    } else if (window == utf8("minimised")) {
+        m_window->showMinimized();
+    }
+    const std::shared_ptr<engine::JobView> view = m_window->jobView();
+    QSignalSpy ended(m_window.get(), &MainWindow::jobEnded);
+    // From a worker thread, as a job ends.
+    std::thread worker([&] {
+        view->jobStarted(1, engine::JobKind::Page);
+        view->jobFinished(1, engine::JobKind::Page, {saved, 1, failed, 0});
+    });
+    worker.join();
+    QVERIFY(testing::waitUntil([&] { return ended.count() == 1; }));
+    QCOMPARE(shown, notice.isEmpty() ? QStringList() : QStringList{notice});
+    if (!notice.isEmpty()) {
+        QCOMPARE(warnings.first(), failed > 0);
+    }
+}
+
 void TrayAndMenusTest::trayMenuOpensLeftOfThePointerAndTakesTheLeftButton() {
     const QPoint pointer(500, 400);
     QCursor::setPos(pointer);
@@ -283,6 +367,93 @@ void TrayAndMenusTest::menuEntries() {
         QVERIFY(m_window->isVisible());
     }
     QVERIFY(m_htmOpened.isEmpty());
+}
+
+void TrayAndMenusTest::windowEntries() {
+    m_window->setTransfers(1);
+    QStringList texts;
+    QStringList choices;
+    QList<bool> checked;
+    const auto choose = [&](const QString& count) {
+        return [&, count](QWidget* popup) {
+            auto& menu = *qobject_cast<QMenu*>(popup);
+            texts.clear();
+            for (const QAction* action : menu.actions()) {
+                texts << (action->isSeparator() ? utf8("-") : action->text());
+            }
+            QMenu* transfers = entry(menu, utf8("同时下载"))->menu();
+            QVERIFY(transfers != nullptr);
+            choices.clear();
+            checked.clear();
+            for (const QAction* choice : transfers->actions()) {
+                choices << choice->text();
+                checked << choice->isChecked();
+            }
+            // As a person does: onto the submenu, then a click on the choice.
+            menu.setActiveAction(entry(menu, utf8("同时下载")));
+            transfers->popup(menu.geometry().topRight());
+            QVERIFY(QTest::qWaitForWindowExposed(transfers));
+            clickEntry(*transfers, entry(*transfers, count), Qt::LeftButton);
+        };
+    };
+    {
+        PopupAnswer answer(choose(utf8("4")));
+        QTest::mouseClick(m_window->windowHandle(), Qt::RightButton, {}, QPoint(30, 200));
+        QTRY_COMPARE(answer.answered(), 1);
+    }
+    const QStringList tail = {utf8("-"), utf8("打开保存位置"), utf8("同时下载"), utf8("-"),
+                              utf8("关闭程序")};
+    QCOMPARE(texts.mid(texts.size() - tail.size()), tail);
+    QCOMPARE(choices, (QStringList{"1", "2", "4", "8", "16"}));
+    QCOMPARE(checked, (QList<bool>{true, false, false, false, false}));
+    QTRY_COMPARE(m_window->transfers(), 4);
+    QCOMPARE(m_window->jobView()->transfers(), 4);
+
+    // From the tray as well, where the next showing checks the window's choice.
+    QCursor::setPos(500, 400);
+    {
+        PopupAnswer answer(choose(utf8("16")));
+        emit m_tray->icon().activated(QSystemTrayIcon::Context);
+        QTRY_COMPARE(answer.answered(), 1);
+    }
+    QCOMPARE(checked, (QList<bool>{false, false, true, false, false}));
+    QTRY_COMPARE(m_window->transfers(), 16);
+    QVERIFY(m_shellOpened.isEmpty());
+    m_window->setTransfers(1);
+}
+
+void TrayAndMenusTest::openFolderEntry_data() {
+    QTest::addColumn<QString>("folder"); // relative to a temporary folder; "-" for none at all
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("existing") << utf8("图片") << true;
+    QTest::newRow("missing") << utf8("gone") << false;
+    QTest::newRow("empty box") << utf8("-") << false;
+}
+
+void TrayAndMenusTest::openFolderEntry() {
+    QFETCH(QString, folder);
+    QFETCH(bool, opens);
+    const testing::TempDir temp;
+    const QString root = QString::fromStdString(temp.str());
+    QVERIFY(QDir().mkpath(root + utf8("/图片")));
+    m_window->folderBox()->setText(folder == utf8("-") ? QString() : root + "/" + folder);
+    FileManager files;
+    QDesktopServices::setUrlHandler(utf8("file"), &files, "open");
+    bool enabled = false;
+    PopupAnswer answer([&](QWidget* popup) {
+        auto& menu = *qobject_cast<QMenu*>(popup);
+        QAction* open = entry(menu, utf8("打开保存位置"));
+        enabled = open->isEnabled();
+        clickEntry(menu, open, Qt::LeftButton);
+        menu.close();
+    });
+    QTest::mouseClick(m_window->windowHandle(), Qt::RightButton, {}, QPoint(30, 200));
+    QDesktopServices::unsetUrlHandler(utf8("file"));
+    QCOMPARE(answer.answered(), 1);
+    QCOMPARE(enabled, opens);
+    QCOMPARE(files.opened,
+             opens ? QList<QUrl>{QUrl::fromLocalFile(root + "/" + folder)} : QList<QUrl>{});
+    QVERIFY(m_shellOpened.isEmpty());
 }
 
 void TrayAndMenusTest::rightPressShowsTheMenuOnlyOverTheBackground_data() {

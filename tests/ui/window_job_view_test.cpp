@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -61,6 +62,7 @@ private slots:
     void inputsAndEvents();
     void progress_data();
     void progress();
+    void progressShowsFromTheFirstStep();
     void listTexts_data();
     void listTexts();
     void listShowsTheEnd();
@@ -187,6 +189,32 @@ void WindowJobViewTest::progress() {
     flush();
     QCOMPARE(readBack, stored);
     QCOMPARE(m_window->progressBar()->value(), shown);
+}
+
+void WindowJobViewTest::progressShowsFromTheFirstStep() {
+    ProgressBar& bar = *m_window->progressBar();
+    // What the screen shows of the bar: the window's backing store, not a fresh rendering.
+    const auto onScreen = [&] {
+        const QRect area(bar.mapTo(m_window.get(), QPoint(0, 0)), bar.size());
+        return m_window->screen()
+            ->grabWindow(m_window->winId(), area.x(), area.y(), area.width(), area.height())
+            .toImage();
+    };
+    QTest::qWait(50);
+    const QImage empty = onScreen();
+    // Columns of the bar's middle row that differ from the empty bar.
+    const auto filledColumns = [&](const QImage& shown) {
+        int columns = 0;
+        for (int x = 0; x < shown.width(); ++x) {
+            columns += shown.pixel(x, shown.height() / 2) != empty.pixel(x, empty.height() / 2);
+        }
+        return columns;
+    };
+    QVERIFY(onWorker([&] { m_view->progressMoved(1, 1); }));
+    flush();
+    // 1 of 0..100 over 704 pixels: about 7 of them, at least a sliver.
+    QVERIFY(testing::waitUntil([&] { return filledColumns(onScreen()) >= 3; }, 2000));
+    QVERIFY(filledColumns(onScreen()) <= 12);
 }
 
 void WindowJobViewTest::listTexts_data() {

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# desktop_e2e.sh SHIBEI SITE_SERVER SITE_FOLDER ARTIFACTS: the real program as a desktop starts
+# it, on a fresh Xvfb screen with a window manager (openbox) and a notification area (trayer),
+# with a home folder of its own:
+# - started as `shibei ADDRESS` with a remembered folder, its download button saves the item's
+#   images into that folder;
+# - quick clicks on the window's background leave the window where it is once the pointer moves
+#   on, while a drag with the button held moves it;
+# - a minimised window hidden and shown again by the tray icon comes back minimised;
+# - after it has closed, the configuration folder holds the program's settings file only.
+set -euo pipefail
+program=$1
+site_server=$2
+site_folder=$3
+artifacts=$4
+
+tag=desktop_e2e
+# shellcheck source=x_session.sh
+source "$(dirname "$0")/x_session.sh"
+main_window() { xdotool search --onlyvisible --name 'V3\.0$' | head -n 1; }
+# The window's client area's top left corner on the screen, as "X Y". (xdotool gives a framed
+# window's place within its frame.)
+window_place() {
+    xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        END {print x, y}'
+}
+# ICCCM's WM_STATE of the main window: Normal, Iconic or Withdrawn.
+wm_state() { xprop -id "$window" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'; }
+state_is() { [ "$(wm_state)" = "$1" ]; }
+tray_icon() {
+    local icon
+    for icon in $(xdotool search --pid "$shibei" 2>/dev/null); do
+        xwininfo -id "$icon" 2>/dev/null | grep -q IsViewable || continue
+        xprop -id "$icon" _NET_WM_NAME 2>/dev/null | grep -q '"拾贝画匣"' || continue
+        eval "$(xdotool getwindowgeometry --shell "$icon")"
+        [ "$WIDTH" -le 64 ] && [ "$HEIGHT" -le 64 ] && echo "$icon" && return 0
+    done
+    return 1
+}
+double_click_tray() {
+    eval "$(xdotool getwindowgeometry --shell "$(tray_icon)")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat 2 --delay 100 1
+    sleep 0.6
+}
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+until_true 20 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
+trayer --edge top --align right --widthtype request --height 32 --transparent false \
+    --SetDockType true >"$work/trayer.log" 2>&1 &
+pids+=($!)
+until_true 20 xdotool search --class trayer || fail "trayer did not start"
+
+"$site_server" --log "$site_folder" >"$work/site.log" 2>&1 &
+pids+=($!)
+until_true 10 grep -q '^http://' "$work/site.log" || fail "the fixture site did not start"
+origin=$(head -n 1 "$work/site.log")
+
+# A home of its own; the settings of an earlier run name the folder to save into.
+export HOME=$work/home
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
+mkdir -p "$HOME/.config/shibei" "$work/images"
+printf '[General]\nfolder=%s\n' "$work/images" >"$HOME/.config/shibei/shibei.conf"
+settings_before=$(cat "$HOME/.config/shibei/shibei.conf")
+
+"$program" "$origin/item.html" >"$work/shibei.log" 2>&1 &
+shibei=$!
+pids+=("$shibei")
+until_true 30 main_window || fail "the window did not show"
+window=$(main_window)
+until_true 10 tray_icon || fail "no tray icon in the notification area"
+sleep 2
+shot 1_started
+
+# The download button (579, 238, 145 x 40) starts the job for the address given.
+read -r left top < <(window_place)
+xdotool mousemove $((left + 650)) $((top + 258)) click 1
+until_true 20 test -f "$work/images/second.jpg" || fail "the address given did not download"
+cmp -s "$work/images/first.jpg" "$site_folder/img/first.jpg" || fail "first.jpg differs"
+
+# Quick clicks on the background (30, 200), then the pointer wanders off with no button down.
+for try in 1 2 3; do
+    read -r left top < <(window_place)
+    xdotool mousemove $((left + 30)) $((top + 200)) click 1
+    xdotool mousemove $((left + 180)) $((top + 300))
+    sleep 0.3
+    xdotool mousemove $((left + 260)) $((top + 340))
+    sleep 0.5
+    [ "$(window_place)" = "$left $top" ] ||
+        fail "try $try: after a quick click the window went from $left $top to $(window_place)"
+done
+# A drag with the button held still moves it.
+read -r left top < <(window_place)
+xdotool mousemove $((left + 30)) $((top + 200)) mousedown 1
+for step in 10 20 40 60 80; do
+    xdotool mousemove $((left + 30 + step)) $((top + 200 + step / 2))
+    sleep 0.05
+done
+xdotool mouseup 1
+sleep 0.5
+read -r moved_left moved_top < <(window_place)
+[ "$moved_left" -gt "$left" ] && [ "$moved_top" -gt "$top" ] ||
+    fail "a drag did not move the window: $left $top, then $moved_left $moved_top"
+xdotool mousemove $((moved_left + 400)) $((moved_top + 300))
+sleep 0.5
+[ "$(window_place)" = "$moved_left $moved_top" ] || fail "the window followed after the drag"
+shot 2_moved
+
+# Minimised, hidden and shown again from the tray: minimised still.
+xdotool windowminimize "$window"
+until_true 5 state_is Iconic || fail "the window did not minimise: $(wm_state)"
+double_click_tray
+until_true 5 eval '! xwininfo -id "$window" | grep -q IsViewable && ! state_is Iconic' ||
+    fail "a double-click on the tray icon did not hide the window: $(wm_state)"
+double_click_tray
+until_true 5 state_is Iconic || fail "the window came back as $(wm_state), not minimised"
+sleep 1
+state_is Iconic || fail "the window left its minimised state: $(wm_state)"
+shot 3_minimised
+
+# The window's close (openbox's Alt+F4) ends the program.
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowmap "$window"
+until_true 5 state_is Normal || fail "the window could not be restored: $(wm_state)"
+sleep 0.5
+xdotool key alt+F4
+until_true 10 gone "$shibei" || fail "the program did not end"
+
+config_files=$(cd "$HOME/.config" && find . -type f | sort)
+[ "$config_files" = "./shibei/shibei.conf" ] ||
+    fail "files under the configuration folder: $(echo "$config_files" | tr '\n' ' ')"
+[ "$(cat "$HOME/.config/shibei/shibei.conf")" = "$settings_before" ] ||
+    fail "nothing changed, yet the settings were rewritten: $(cat "$HOME/.config/shibei/shibei.conf")"
+echo "desktop_e2e: other files under the home folder: $(cd "$HOME" && find . -type f -not -path './.config/*' | wc -l)"
+echo "desktop_e2e: passed; screenshots in $artifacts"
