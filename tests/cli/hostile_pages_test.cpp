@@ -1,4 +1,4 @@
-// Pages built to exhaust memory, against the real command line under an address-space limit: a
+// Pages built to exhaust memory, against the real command line under a data limit: a
 // text that cannot be handled loses its links, never the process (no std::bad_alloc may reach
 // the worker thread's top and abort it).
 
@@ -19,8 +19,10 @@ using testing::runProcess;
 using testing::TempDir;
 
 // About three times the page: room for the program and its page once, not for a list of every
-// piece of the page or several copies of it (measured: the job needs about 60 MB here).
-constexpr int AddressSpaceKiB = 100 * 1024;
+// piece of the page or several copies of it (measured: the job needs about 60 MB here). The limit
+// is on data (the heap and private memory), not on the address space, which the shared libraries
+// of the web engine that the command line links for --render fill by themselves.
+constexpr int DataKiB = 100 * 1024;
 constexpr std::size_t PageBytes = 30 * 1000 * 1000;
 
 std::string repeated(std::string_view unit, std::size_t bytes) {
@@ -53,7 +55,7 @@ TEST_P(HostilePageTest, EndsNormallyUnderAMemoryLimit) {
     TempDir folder;
 
     const auto result = runProcess(
-        "/bin/sh", {"-c", "ulimit -v " + std::to_string(AddressSpaceKiB) + " && exec \"$0\" \"$@\"",
+        "/bin/sh", {"-c", "ulimit -d " + std::to_string(DataKiB) + " && exec \"$0\" \"$@\"",
                     SHIBEI_CLI_PATH, "--quiet", "--dir", folder.str(), server.url("/item.htm")});
 
     // 0 or 1 (an image that failed), never a signal (-1) or a failed start.
