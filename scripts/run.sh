@@ -25,21 +25,27 @@ if [ ! -x "$build/shibei-sample-site" ]; then
     exec "$build/shibei-cli" --help
 fi
 
-address_file=$(mktemp)
-"$build/shibei-sample-site" "$root/samples/site" >"$address_file" &
-server=$!
-trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -f "$address_file"' EXIT
+work=$(mktemp -d)
+servers=()
+trap 'for s in "${servers[@]}"; do kill "$s" 2>/dev/null || true; wait "$s" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 
-base=
-for _ in $(seq 1 100); do
-    base=$(head -n 1 "$address_file")
-    [ -n "$base" ] && break
-    sleep 0.1
-done
-if [ -z "$base" ]; then
+# serve NAME ARGUMENTS...: starts a sample site and sets base to its address.
+serve() {
+    local name=$1
+    shift
+    "$build/shibei-sample-site" "$@" >"$work/$name.address" &
+    servers+=($!)
+    base=
+    for _ in $(seq 1 100); do
+        base=$(head -n 1 "$work/$name.address")
+        [ -n "$base" ] && return 0
+        sleep 0.1
+    done
     echo "run: the sample site did not start" >&2
     exit 1
-fi
+}
+
+serve classic "$root/samples/site"
 
 folder=$(mktemp -d "${TMPDIR:-/tmp}/shibei-sample-XXXXXX")
 page="$base/item.html"
@@ -60,3 +66,22 @@ fi
 echo
 echo "Saved in $folder:"
 ls -l "$folder"
+
+# Today's item pages draw their images with scripts behind a login: the same command line shows
+# such a page in its own browser, without a display, with the cookie of a logged-in session.
+if "$build/shibei-cli" --help | grep -q -- '--render'; then
+    serve today --second-origin --cookie-wall /item.html "$root/samples/today"
+    if [ "$(id -u)" = 0 ]; then
+        export QTWEBENGINE_DISABLE_SANDBOX=1
+    fi
+    printf '127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tok\n' >"$work/cookies.txt"
+    today=$(mktemp -d "${TMPDIR:-/tmp}/shibei-today-XXXXXX")
+    echo
+    echo "Today's item page, behind a login, drawn by scripts: $base/item.html"
+    echo "Folder:    $today"
+    echo
+    "$build/shibei-cli" --render --cookies "$work/cookies.txt" --dir "$today" "$base/item.html"
+    echo
+    echo "Saved in $today:"
+    ls -l "$today"
+fi
