@@ -8,8 +8,8 @@ JOBS     ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
-.PHONY: all deps deps-package deps-test configure configure-tests programs build test run \
-	package bench fuzz sanitize format format-check clean
+.PHONY: all deps deps-package deps-test configure configure-tests configure-run programs build \
+	test run package bench fuzz sanitize format format-check clean
 
 all: build
 
@@ -30,8 +30,13 @@ configure-tests: deps-test
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHIBEI_BUILD_TESTS=ON \
 	    $(CMAKE_FLAGS) >/dev/null
 
+# As configure, with the sample item site that `make run` serves where no display is available.
+configure-run: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHIBEI_BUILD_SAMPLE_SITE=ON \
+	    $(CMAKE_FLAGS) >/dev/null
+
 # The window, the command line and the sample site; no test, no benchmark.
-programs: configure
+programs: configure-run
 	@cmake --build $(BUILD) -j $(JOBS) --target programs
 
 build: configure

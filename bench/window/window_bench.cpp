@@ -17,10 +17,10 @@
 
 #include "event_wait.h"
 #include "loopback_server.h"
-#include "main_window.h"
 #include "process.h"
-#include "progress_bar.h"
 #include "temp_dir.h"
+#include "window/main_window.h"
+#include "window/progress_bar.h"
 
 namespace {
 

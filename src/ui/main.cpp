@@ -1,5 +1,5 @@
-#include "app.h"
 #include "engine/interrupt_cleanup.h"
+#include "shell/app.h"
 
 int main(int argc, char* argv[]) {
     // Qt installs nothing for these signals, and Qt WebEngine starts Chromium with its signal

@@ -22,10 +22,10 @@
 #include "browser/browser_window.h"
 #include "browser/image_picker.h"
 #include "event_wait.h"
-#include "list_box.h"
 #include "loopback_server.h"
-#include "main_window.h"
 #include "temp_dir.h"
+#include "window/list_box.h"
+#include "window/main_window.h"
 
 namespace shibei::ui {
 

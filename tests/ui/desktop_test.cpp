@@ -24,20 +24,20 @@
 
 #include <unistd.h>
 
-#include "app.h"
-#include "command_line.h"
 #include "engine/job_view.h"
 #include "event_wait.h"
-#include "format_box.h"
-#include "input.h"
-#include "list_box.h"
-#include "main_window.h"
+#include "input/input_boxes.h"
 #include "popup_answer.h"
-#include "qt_translations.h"
-#include "remembered_settings.h"
-#include "start_folder.h"
+#include "shell/app.h"
+#include "shell/command_line.h"
+#include "shell/qt_translations.h"
+#include "shell/remembered_settings.h"
+#include "shell/start_folder.h"
+#include "shell/tray_icon.h"
 #include "temp_dir.h"
-#include "tray_icon.h"
+#include "window/format_box.h"
+#include "window/list_box.h"
+#include "window/main_window.h"
 
 namespace shibei::ui {
 

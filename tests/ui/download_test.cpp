@@ -13,11 +13,11 @@
 
 #include "event_wait.h"
 #include "item_site.h"
-#include "list_box.h"
 #include "loopback_server.h"
-#include "main_window.h"
-#include "progress_bar.h"
 #include "temp_dir.h"
+#include "window/list_box.h"
+#include "window/main_window.h"
+#include "window/progress_bar.h"
 
 namespace shibei::ui {
 

@@ -19,13 +19,13 @@
 #include <memory>
 
 #include "engine/files.h"
-#include "input.h"
-#include "list_box.h"
-#include "main_window.h"
+#include "input/input_boxes.h"
 #include "popup_answer.h"
-#include "progress_bar.h"
 #include "temp_dir.h"
 #include "text_codec.h"
+#include "window/list_box.h"
+#include "window/main_window.h"
+#include "window/progress_bar.h"
 
 namespace shibei::ui {
 

@@ -25,17 +25,17 @@
 
 #include <memory>
 
+#include "browser/browser_pane.h"
 #include "browser/browser_window.h"
-#include "browser_pane.h"
-#include "constants.h"
 #include "event_wait.h"
-#include "format_box.h"
-#include "link_box.h"
-#include "list_box.h"
-#include "main_window.h"
-#include "popup_menu.h"
-#include "program_icon.h"
-#include "progress_bar.h"
+#include "shell/popup_menu.h"
+#include "shell/program_icon.h"
+#include "window/format_box.h"
+#include "window/link_box.h"
+#include "window/list_box.h"
+#include "window/main_window.h"
+#include "window/progress_bar.h"
+#include "window/transparent_label.h"
 
 namespace shibei::ui {
 

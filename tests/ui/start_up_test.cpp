@@ -13,16 +13,16 @@
 
 #include <memory>
 
-#include "app.h"
-#include "control_skin.h"
-#include "edit_look.h"
 #include "engine/files.h"
-#include "format_box.h"
-#include "link_box.h"
-#include "list_box.h"
-#include "main_window.h"
+#include "shell/app.h"
+#include "shell/tray_icon.h"
 #include "text_codec.h"
-#include "tray_icon.h"
+#include "window/control_skin.h"
+#include "window/edit_look.h"
+#include "window/format_box.h"
+#include "window/link_box.h"
+#include "window/list_box.h"
+#include "window/main_window.h"
 
 namespace shibei::ui {
 

@@ -19,20 +19,21 @@
 #include <memory>
 #include <thread>
 
-#include "constants.h"
 #include "engine/job_view.h"
 #include "event_wait.h"
-#include "job_end_notice.h"
-#include "link_box.h"
-#include "main_window.h"
 #include "popup_answer.h"
-#include "program_icon.h"
+#include "shell/job_end_notice.h"
+#include "shell/popup_menu.h"
+#include "shell/program_icon.h"
+#include "shell/tray_and_menus.h"
+#include "shell/tray_icon.h"
+#include "shell/web_pages.h"
+#include "shell/window_entries.h"
 #include "temp_dir.h"
 #include "text_codec.h"
-#include "tray_and_menus.h"
-#include "tray_icon.h"
-#include "web_pages.h"
-#include "window_entries.h"
+#include "window/link_box.h"
+#include "window/main_window.h"
+#include "window/transparent_label.h"
 
 namespace shibei::ui {
 

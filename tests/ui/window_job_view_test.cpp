@@ -18,11 +18,11 @@
 
 #include "engine/job_view.h"
 #include "event_wait.h"
-#include "format_box.h"
-#include "list_box.h"
-#include "main_window.h"
-#include "progress_bar.h"
-#include "window_job_view.h"
+#include "job_view/window_job_view.h"
+#include "window/format_box.h"
+#include "window/list_box.h"
+#include "window/main_window.h"
+#include "window/progress_bar.h"
 #include <QTextBlock>
 #include <QTextCharFormat>
 

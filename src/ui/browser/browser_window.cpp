@@ -15,9 +15,9 @@
 #include "browser/image_picker.h"
 #include "engine/dispatch.h"
 #include "image_requests.h"
-#include "main_window.h"
 #include "page_collector.h"
 #include "text_codec.h"
+#include "window/main_window.h"
 
 namespace shibei::ui {
 

@@ -1,0 +1,329 @@
+#include "job_view/window_job_view.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "job_view/captions.h"
+#include "text_codec.h"
+#include "window/format_box.h"
+#include "window/list_box.h"
+#include "window/main_window.h"
+#include "window/progress_bar.h"
+
+namespace shibei::ui {
+
+namespace {
+
+// One batch's edits of the two lists: each list is edited as one block, so a batch of a thousand
+// links costs one layout and one repaint.
+class Batch {
+public:
+    explicit Batch(MainWindow& window) : m_window(window) {}
+    ~Batch() {
+        finish(m_images, *m_window.imageList());
+        finish(m_stylesheets, *m_window.stylesheetList());
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    // Adds text at the end of the image list; returns where it stands.
+    std::pair<int, int> appendImage(const QString& text) {
+        return append(m_images, *m_window.imageList(), text);
+    }
+    void appendStylesheet(const QString& text) {
+        append(m_stylesheets, *m_window.stylesheetList(), text);
+    }
+
+private:
+    static std::pair<int, int> append(std::optional<QTextCursor>& cursor, ListBox& list,
+                                      const QString& text) {
+        if (!cursor) {
+            cursor.emplace(list.document());
+            cursor->beginEditBlock();
+        }
+        cursor->movePosition(QTextCursor::End);
+        // Plain text, not the red of a failed link that may stand just before.
+        cursor->setCharFormat(QTextCharFormat());
+        const int start = cursor->position();
+        // insertText turns "\r\n", "\r" and "\n" into block breaks, so nothing else needs mapping.
+        cursor->insertText(text);
+        return {start, cursor->position()};
+    }
+    static void finish(std::optional<QTextCursor>& cursor, ListBox& list) {
+        if (!cursor) {
+            return;
+        }
+        cursor->endEditBlock();
+        cursor->movePosition(QTextCursor::End);
+        list.setTextCursor(*cursor);
+        list.ensureCursorVisible();
+    }
+
+    MainWindow& m_window;
+    std::optional<QTextCursor> m_images;
+    std::optional<QTextCursor> m_stylesheets;
+};
+
+using Event = std::function<void(MainWindow&, Batch&)>;
+
+} // namespace
+
+struct WindowJobView::Queue {
+    std::mutex mutex;
+    std::condition_variable drained;
+    std::vector<Event> events;
+    bool batchComing = false;
+    bool windowGone = false;
+    // The live inputs, kept in step with the boxes by the window's thread.
+    text::Text address;
+    text::Text folder;
+    text::Text format;
+    bool harvest = false;
+    int transfers = 1;
+
+    // The window's thread only. The relay lives on that thread and times the batches; it is
+    // deleted with the queue.
+    MainWindow* window = nullptr;
+    QObject* relay = nullptr;
+    // Where each listed link that has not ended yet stands in the image list.
+    std::map<std::pair<engine::JobId, std::int32_t>, std::pair<int, int>> listings;
+
+    ~Queue() {
+        if (QThread::currentThread() == relay->thread()) {
+            delete relay;
+        } else {
+            relay->deleteLater();
+        }
+    }
+
+    // Shows every queued event. Thread: the window's.
+    void flush() {
+        std::vector<Event> batch;
+        {
+            std::lock_guard lock(mutex);
+            batch.swap(events);
+            batchComing = false;
+        }
+        drained.notify_all();
+        if (window == nullptr || batch.empty()) {
+            return;
+        }
+        Batch edits(*window);
+        for (const Event& event : batch) {
+            event(*window, edits);
+        }
+    }
+};
+
+WindowJobView::WindowJobView(MainWindow& window) : m_queue(std::make_shared<Queue>()) {
+    Queue& queue = *m_queue;
+    queue.window = &window;
+    queue.relay = new QObject;
+    queue.address = toText(window.addressBox()->text());
+    queue.folder = toText(window.folderBox()->text());
+    queue.format = toText(window.formatBox()->currentText());
+    queue.harvest = window.harvestBox()->isChecked();
+    queue.transfers = window.transfers();
+
+    // Each box updates its copy as it changes; the relay ends the connections with the queue.
+    const std::weak_ptr<Queue> weak = m_queue;
+    auto keep = [weak](auto field) {
+        return [weak, field](const auto& value) {
+            if (const auto queue = weak.lock()) {
+                std::lock_guard lock(queue->mutex);
+                field(*queue, value);
+            }
+        };
+    };
+    QObject::connect(window.addressBox(), &QLineEdit::textChanged, queue.relay,
+                     keep([](Queue& q, const QString& s) { q.address = toText(s); }));
+    QObject::connect(window.folderBox(), &QLineEdit::textChanged, queue.relay,
+                     keep([](Queue& q, const QString& s) { q.folder = toText(s); }));
+    QObject::connect(window.formatBox(), &QComboBox::currentTextChanged, queue.relay,
+                     keep([](Queue& q, const QString& s) { q.format = toText(s); }));
+    QObject::connect(window.harvestBox(), &QCheckBox::toggled, queue.relay,
+                     keep([](Queue& q, bool checked) { q.harvest = checked; }));
+    QObject::connect(&window, &MainWindow::transfersChanged, queue.relay,
+                     keep([](Queue& q, int count) { q.transfers = count; }));
+}
+
+WindowJobView::~WindowJobView() = default;
+
+void WindowJobView::forgetWindow() {
+    {
+        std::lock_guard lock(m_queue->mutex);
+        m_queue->windowGone = true;
+        m_queue->events.clear();
+        m_queue->address.clear();
+        m_queue->folder.clear();
+        m_queue->format.clear();
+        m_queue->harvest = false;
+        m_queue->transfers = 1;
+    }
+    m_queue->drained.notify_all();
+    m_queue->window = nullptr;
+    m_queue->listings.clear();
+    m_position = 0;
+}
+
+void WindowJobView::flushNow() {
+    m_queue->flush();
+}
+
+template <typename E> void WindowJobView::post(E event) {
+    const bool onWindowThread = QThread::currentThread() == m_queue->relay->thread();
+    std::unique_lock lock(m_queue->mutex);
+    if (m_queue->windowGone) {
+        return;
+    }
+    if (m_queue->events.size() >= MaxQueuedEvents) {
+        if (onWindowThread) {
+            lock.unlock();
+            m_queue->flush();
+            lock.lock();
+        } else {
+            m_queue->drained.wait(lock, [&] {
+                return m_queue->events.size() < MaxQueuedEvents || m_queue->windowGone;
+            });
+        }
+        if (m_queue->windowGone) {
+            return;
+        }
+    }
+    m_queue->events.emplace_back(std::move(event));
+    if (m_queue->batchComing) {
+        return;
+    }
+    m_queue->batchComing = true;
+    lock.unlock();
+    // The timer must start on the relay's thread; the queue outlives both posted calls.
+    const std::shared_ptr<Queue> queue = m_queue;
+    QMetaObject::invokeMethod(
+        queue->relay,
+        [queue] { QTimer::singleShot(BatchInterval, queue->relay, [queue] { queue->flush(); }); },
+        Qt::QueuedConnection);
+}
+
+text::Text WindowJobView::addressText() {
+    std::lock_guard lock(m_queue->mutex);
+    return m_queue->address;
+}
+
+text::Text WindowJobView::folderText() {
+    std::lock_guard lock(m_queue->mutex);
+    return m_queue->folder;
+}
+
+text::Text WindowJobView::formatText() {
+    std::lock_guard lock(m_queue->mutex);
+    return m_queue->format;
+}
+
+bool WindowJobView::harvestChecked() {
+    std::lock_guard lock(m_queue->mutex);
+    return m_queue->harvest;
+}
+
+int WindowJobView::transfers() {
+    std::lock_guard lock(m_queue->mutex);
+    return m_queue->transfers;
+}
+
+std::int32_t WindowJobView::progressPosition() {
+    return m_position;
+}
+
+void WindowJobView::jobStarted(engine::JobId, engine::JobKind kind) {
+    post([kind](MainWindow& window, Batch&) {
+        window.downloadButton()->setText(QString::fromUtf8(BusyCaption));
+        if (kind == engine::JobKind::Page) {
+            window.downloadButton()->setEnabled(false);
+            window.counterLabel()->clear();
+        }
+    });
+}
+
+void WindowJobView::progressMoved(engine::JobId, std::int32_t position) {
+    const std::int32_t stored = std::clamp<std::int32_t>(position, 0, ProgressBar::MaximumStored);
+    m_position = stored;
+    post([stored](MainWindow& window, Batch&) { window.progressBar()->setStoredPosition(stored); });
+}
+
+void WindowJobView::linkListed(const engine::ListedLink& link) {
+    // A page job's links stand one a line; single images run on in the line they start.
+    QString text = toQString(link.link);
+    if (link.kind == engine::JobKind::Page) {
+        text += QStringLiteral("\r\n");
+    }
+    const std::shared_ptr<Queue> queue = m_queue;
+    post([queue, key = std::make_pair(link.job, link.index), text](MainWindow&, Batch& batch) {
+        queue->listings[key] = batch.appendImage(text);
+    });
+}
+
+void WindowJobView::linkEnded(const engine::ListedLink& link, const engine::Outcome& outcome,
+                              const engine::JobCounts& counts) {
+    const std::shared_ptr<Queue> queue = m_queue;
+    const QString reason = QString::fromStdString(engine::failureText(outcome));
+    const bool saved = outcome.kind == engine::OutcomeKind::Saved;
+    post([queue, key = std::make_pair(link.job, link.index), reason, saved,
+          count = counts.saved](MainWindow& window, Batch&) {
+        const auto listing = queue->listings.find(key);
+        if (listing == queue->listings.end()) {
+            return;
+        }
+        if (!reason.isEmpty()) {
+            window.imageList()->markFailed(listing->second.first, listing->second.second, reason);
+        }
+        queue->listings.erase(listing);
+        if (saved) {
+            window.counterLabel()->setText(counterText(count));
+        }
+    });
+}
+
+void WindowJobView::stylesheetListed(engine::JobId, const text::Text& address) {
+    post([text = toQString(address) + QStringLiteral("\r\n\r\n")](MainWindow&, Batch& batch) {
+        batch.appendStylesheet(text);
+    });
+}
+
+void WindowJobView::pageTextFailed(engine::JobId, engine::PageText, const text::Text&,
+                                   const engine::Outcome&) {
+    // The lists hold images and stylesheets only; a page that brought nothing shows as a job
+    // that found nothing.
+}
+
+void WindowJobView::jobFinished(engine::JobId, engine::JobKind kind,
+                                const engine::JobCounts& counts) {
+    if (kind == engine::JobKind::Page) {
+        m_position = 0;
+    }
+    post([kind, counts](MainWindow& window, Batch&) {
+        if (counts.failed > 0) {
+            window.counterLabel()->setText(counterText(counts.saved) + QLatin1Char('\n') +
+                                           failedText(counts.failed));
+        }
+        window.downloadButton()->setText(QString::fromUtf8(IdleCaption));
+        if (kind == engine::JobKind::Page) {
+            window.downloadButton()->setEnabled(true);
+            window.progressBar()->setStoredPosition(0);
+            if (counts.saved + counts.alreadyThere + counts.failed == 0) {
+                emit window.pageJobFoundNoImage();
+            }
+        }
+        emit window.jobEnded(counts.saved, counts.failed);
+    });
+}
+
+} // namespace shibei::ui

@@ -1,0 +1,153 @@
+#include "shell/tray_and_menus.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <memory>
+
+#include "browser/browser_window.h"
+#include "shell/popup_menu.h"
+#include "shell/web_pages.h"
+#include "shell/window_entries.h"
+#include "window/link_box.h"
+#include "window/main_window.h"
+#include "window/window_background.h"
+
+namespace shibei::ui {
+
+namespace {
+
+constexpr QPoint BesideCursorOffset{3, 3};
+constexpr QPoint ForTrayOffset{-5, -5};
+
+// The tray's menu takes its choice from the left button only: a menu over the notification area
+// must not fire an entry on the release of the right button that opened it.
+class LeftButtonChooses : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void carryOut(QWidget& window, const QAction* chosen) {
+    if (chosen == nullptr) {
+        return;
+    }
+    if (chosen->objectName() == QString::fromUtf8(BrowserEntryName)) {
+        if (auto* mainWindow = qobject_cast<MainWindow*>(&window)) {
+            openBrowserWindow(*mainWindow);
+        }
+        return;
+    }
+    if (chosen->objectName() == QString::fromUtf8(CloseEntryName)) {
+        // Posted: the window goes once the menu's own handling has returned.
+        QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    const QString address = chosen->data().toString();
+    if (!address.isEmpty()) {
+        openWebPage(address);
+    }
+}
+
+class BackgroundMenu : public QObject {
+public:
+    explicit BackgroundMenu(QWidget& window) : QObject(&window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &m_window && event->type() == QEvent::MouseButtonPress) {
+            const auto* press = static_cast<QMouseEvent*>(event);
+            if (press->button() == Qt::RightButton &&
+                isWindowBackground(m_window, press->position().toPoint())) {
+                showPopupMenu(m_window, MenuPlacement::BesideCursor,
+                              press->globalPosition().toPoint());
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget& m_window;
+};
+
+class CounterLabelLink : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            openWebPage(QString::fromUtf8(CounterLabelAddress));
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void showPopupMenu(QWidget& window, MenuPlacement placement, const QPoint& pointer) {
+    // Built afresh for each showing and gone when this returns.
+    const std::unique_ptr<QMenu> menu(buildPopupMenu(&window));
+    if (auto* mainWindow = qobject_cast<MainWindow*>(&window)) {
+        addWindowEntries(*menu, *mainWindow);
+    }
+    QPoint topLeft = pointer + BesideCursorOffset;
+    LeftButtonChooses leftButtonOnly;
+    if (placement == MenuPlacement::ForTray) {
+        menu->installEventFilter(&leftButtonOnly);
+        for (QMenu* submenu : menu->findChildren<QMenu*>()) {
+            submenu->installEventFilter(&leftButtonOnly);
+        }
+        // A hidden window cannot be brought forward; the menu's own grab closes it on a click
+        // elsewhere either way.
+        if (window.isVisible()) {
+            window.activateWindow();
+        }
+        topLeft = pointer + ForTrayOffset - QPoint(menu->sizeHint().width(), 0);
+    }
+    const QAction* chosen = menu->exec(topLeft);
+    if (placement == MenuPlacement::ForTray) {
+        QCoreApplication::postEvent(&window, new QEvent(QEvent::None));
+    }
+    carryOut(window, chosen);
+}
+
+void installBackgroundMenu(QWidget& window) {
+    window.installEventFilter(new BackgroundMenu(window));
+}
+
+void installCounterLabelLink(QLabel& counterLabel) {
+    counterLabel.installEventFilter(new CounterLabelLink(&counterLabel));
+}
+
+void connectLinkBox(LinkBox& linkBox) {
+    QObject::connect(&linkBox, &LinkBox::pressed, &linkBox, [&linkBox] {
+        const QUrl page(QString::fromUtf8(LinkBoxAddress));
+        const bool opened = pageOpeners().shell(page) || pageOpeners().htmBrowser(page);
+        linkBox.setVisited(opened);
+    });
+}
+
+void attachMenusAndLinks(MainWindow& window) {
+    installBackgroundMenu(window);
+    installCounterLabelLink(*window.counterLabel());
+    connectLinkBox(*window.linkBox());
+    attachBrowser(window);
+}
+
+} // namespace shibei::ui

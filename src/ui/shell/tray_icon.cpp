@@ -1,0 +1,99 @@
+#include "shell/tray_icon.h"
+
+#include <QCursor>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "shell/tray_and_menus.h"
+#include "text_codec.h"
+
+namespace shibei::ui {
+
+namespace {
+
+// Bytes in the GB18030 character that starts at text[at]: one below 0x80, four when the second
+// byte is a digit, else two.
+std::size_t characterLength(const text::Text& text, std::size_t at) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+        return 1;
+    }
+    if (at + 1 < text.size() && text[at + 1] >= '0' && text[at + 1] <= '9') {
+        return 4;
+    }
+    return 2;
+}
+
+// Set on the window by the tray's hiding: whether it was minimised then.
+constexpr const char* HiddenMinimisedProperty = "shibeiHiddenMinimised";
+
+} // namespace
+
+text::Text cutTrayTip(const text::Text& tip) {
+    std::size_t end = 0;
+    while (end < tip.size()) {
+        const std::size_t next = end + characterLength(tip, end);
+        if (next > static_cast<std::size_t>(TrayTipBytes)) {
+            break;
+        }
+        end = next;
+    }
+    return tip.substr(0, std::min(end, tip.size()));
+}
+
+void toggleShown(QWidget& window) {
+    if (window.isVisible()) {
+        // Taken down, an X11 window is withdrawn and the window manager forgets that it was
+        // iconic; what the widget's own state says by the time it comes back varies.
+        window.setProperty(HiddenMinimisedProperty, window.isMinimized());
+        window.hide();
+        return;
+    }
+    if (window.property(HiddenMinimisedProperty).toBool()) {
+        // Minimised afresh: Qt does not send a state it believes the window has, and a state the
+        // window manager set is not in the window's hints, so a plain show() maps the window as
+        // normal. Asked after the map, the window manager handles the two in that order.
+        window.show();
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.setWindowState(window.windowState() | Qt::WindowMinimized);
+        return;
+    }
+    window.show();
+    if (!window.isMinimized()) {
+        window.raise();
+        window.activateWindow();
+    }
+}
+
+TrayIcon::TrayIcon(QWidget& window, const QIcon& icon, const text::Text& tip)
+    : m_window(window), m_icon(icon) {
+    m_icon.setToolTip(toQString(cutTrayTip(tip)));
+    connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
+    m_icon.show();
+}
+
+TrayIcon::~TrayIcon() {
+    m_icon.hide();
+}
+
+void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason) {
+    switch (reason) {
+    case QSystemTrayIcon::DoubleClick:
+        toggleShown(m_window);
+        break;
+    case QSystemTrayIcon::Context: {
+        // Qt reports the right button on its press; the menu opens once that press has been
+        // handled, at the place the pointer had.
+        const QPoint pointer = QCursor::pos();
+        QMetaObject::invokeMethod(
+            this, [this, pointer] { showPopupMenu(m_window, MenuPlacement::ForTray, pointer); },
+            Qt::QueuedConnection);
+        break;
+    }
+    default:
+        // A single click, the middle button and anything else do nothing.
+        break;
+    }
+}
+
+} // namespace shibei::ui

@@ -1,0 +1,21 @@
+#pragma once
+
+// The eight transparent labels (透明标签1 to 透明标签8): plain text in a colour of their own,
+// drawn straight onto the window's background with no face, frame or shadow.
+
+#include <QColor>
+#include <QLabel>
+
+namespace shibei::ui {
+
+// Texts of two of the labels (UTF-8; the window turns them into QString where it shows them).
+// The counter label until the first page job writes to it: an author line, an empty line and a
+// contact line.
+inline constexpr const char* AuthorCredit = "作者：拾贝工作室\n\n联系：hello@shibei.example";
+// The maker's credit label: its web address and site name, on one line.
+inline constexpr const char* MakerCredit = "shibei.example 拾贝画匣";
+
+QLabel* makeTransparentLabel(QWidget* parent, const QString& text, const QColor& colour,
+                             Qt::Alignment alignment, bool wordWrap);
+
+} // namespace shibei::ui
