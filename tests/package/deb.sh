@@ -15,6 +15,7 @@ fail() {
     echo "deb: $*" >&2
     exit 1
 }
+trap 'fail "line $LINENO failed: $BASH_COMMAND"' ERR
 
 if ! "$cpack" --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
     cat "$work/cpack.log" >&2
@@ -50,8 +51,10 @@ cmp -s "$work/root/usr/share/doc/shibei/copyright" "$here/../../LICENSE" ||
     fail "share/doc/shibei/copyright is not the LICENSE file"
 
 dpkg-deb -x "$ddeb" "$work/debug"
-# A user's PATH on Debian leaves out /sbin.
+# A user's PATH on Debian leaves out /sbin. The cache is read whole once: awk leaving a pipe from
+# ldconfig early would end ldconfig by SIGPIPE, and pipefail would end this script without a word.
 ldconfig=$(command -v ldconfig || echo /sbin/ldconfig)
+ldcache=$("$ldconfig" -p)
 for program in shibei shibei-cli; do
     binary=$work/root/usr/bin/$program
     [ -x "$binary" ] || fail "usr/bin/$program is not executable"
@@ -67,7 +70,7 @@ for program in shibei shibei-cli; do
 
     # Every library the program links, to the package that ships it, and that one depended on.
     for soname in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-        path=$("$ldconfig" -p | awk -v name="$soname" '$1 == name { print $NF; exit }')
+        path=$(awk -v name="$soname" '$1 == name { print $NF; exit }' <<<"$ldcache")
         [ -n "$path" ] || fail "$program links $soname, which this machine does not have"
         owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null ||
             dpkg -S "/usr$path" 2>/dev/null || true)
