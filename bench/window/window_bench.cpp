@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "event_wait.h"
+#include "input/input_boxes.h"
 #include "loopback_server.h"
 #include "process.h"
 #include "temp_dir.h"

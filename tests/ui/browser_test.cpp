@@ -22,6 +22,7 @@
 #include "browser/browser_window.h"
 #include "browser/image_picker.h"
 #include "event_wait.h"
+#include "input/input_boxes.h"
 #include "loopback_server.h"
 #include "temp_dir.h"
 #include "window/list_box.h"

@@ -38,8 +38,12 @@
 #include "window/format_box.h"
 #include "window/list_box.h"
 #include "window/main_window.h"
+#include "window_controls.h"
 
 namespace shibei::ui {
+
+using testing::ControlOf;
+using testing::role;
 
 namespace {
 
@@ -120,7 +124,7 @@ void DesktopTest::startAddressTable() {
 }
 
 void DesktopTest::droppedLinksFillTheAddressBox_data() {
-    QTest::addColumn<QString>("target"); // a control's name, or empty for the background
+    QTest::addColumn<ControlOf>("target"); // null for the background
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("content");
     QTest::addColumn<QString>("address"); // the address box afterwards
@@ -130,28 +134,29 @@ void DesktopTest::droppedLinksFillTheAddressBox_data() {
     const QString before = utf8("http://before.cn/");
     const QString folder = utf8("/tmp");
     QTest::newRow("link on the background")
-        << QString() << int(Carried::Link) << item << item << folder;
+        << ControlOf{} << int(Carried::Link) << item << item << folder;
     QTest::newRow("link on a label")
-        << utf8("透明标签6") << int(Carried::Link) << item << item << folder;
+        << role<&MainWindow::imageListCaption> << int(Carried::Link) << item << item << folder;
     QTest::newRow("link on the address box replaces it")
-        << utf8("编辑框4") << int(Carried::Link) << item << item << folder;
+        << role<&MainWindow::addressBox> << int(Carried::Link) << item << item << folder;
     QTest::newRow("link on the image list")
-        << utf8("编辑框3") << int(Carried::Link) << item << item << folder;
+        << role<&MainWindow::imageList> << int(Carried::Link) << item << item << folder;
     QTest::newRow("link on a browser pane")
-        << utf8("超文本浏览框2") << int(Carried::Link) << item << item << folder;
+        << role<&MainWindow::advertisingPane> << int(Carried::Link) << item << item << folder;
     QTest::newRow("text, first line trimmed")
-        << utf8("编辑框1") << int(Carried::Text) << utf8("\n  a.cn/宝贝.htm \nsecond")
-        << utf8("a.cn/宝贝.htm") << folder;
+        << role<&MainWindow::stylesheetList> << int(Carried::Text)
+        << utf8("\n  a.cn/宝贝.htm \nsecond") << utf8("a.cn/宝贝.htm") << folder;
     QTest::newRow("local file refused")
-        << QString() << int(Carried::LocalFile) << utf8("/tmp/x.jpg") << before << folder;
+        << ControlOf{} << int(Carried::LocalFile) << utf8("/tmp/x.jpg") << before << folder;
     QTest::newRow("blank text refused")
-        << QString() << int(Carried::Text) << utf8(" \n ") << before << folder;
+        << ControlOf{} << int(Carried::Text) << utf8(" \n ") << before << folder;
     QTest::newRow("folder box keeps its own drops")
-        << utf8("编辑框2") << int(Carried::Text) << utf8("/srv") << before << utf8("/tmp/srv");
+        << role<&MainWindow::folderBox> << int(Carried::Text) << utf8("/srv") << before
+        << utf8("/tmp/srv");
 }
 
 void DesktopTest::droppedLinksFillTheAddressBox() {
-    QFETCH(QString, target);
+    QFETCH(ControlOf, target);
     QFETCH(int, kind);
     QFETCH(QString, content);
     QFETCH(QString, address);
@@ -166,8 +171,8 @@ void DesktopTest::droppedLinksFillTheAddressBox() {
 
     QWidget* receiver = &window;
     QPoint at(30, 200);
-    if (!target.isEmpty()) {
-        QWidget* control = window.findChild<QWidget*>(target);
+    if (target != nullptr) {
+        QWidget* control = target(window);
         if (auto* list = qobject_cast<ListBox*>(control)) {
             control = list->viewport();
         } else if (qobject_cast<QWebEngineView*>(control) != nullptr) {

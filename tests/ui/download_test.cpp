@@ -12,12 +12,14 @@
 #include <string>
 
 #include "event_wait.h"
+#include "input/input_boxes.h"
 #include "item_site.h"
 #include "loopback_server.h"
 #include "temp_dir.h"
 #include "window/list_box.h"
 #include "window/main_window.h"
 #include "window/progress_bar.h"
+#include "window/transparent_label.h"
 
 namespace shibei::ui {
 

@@ -26,8 +26,12 @@
 #include "window/list_box.h"
 #include "window/main_window.h"
 #include "window/progress_bar.h"
+#include "window_controls.h"
 
 namespace shibei::ui {
+
+using testing::ControlOf;
+using testing::role;
 
 namespace {
 
@@ -71,7 +75,6 @@ private slots:
     void movingEndsWithTheButton();
 
 private:
-    QWidget* control(const char* name) const { return m_window->findChild<QWidget*>(utf8(name)); }
     QPoint centreOf(const QWidget* child) const {
         return child->mapTo(m_window.get(), child->rect().center());
     }
@@ -233,7 +236,7 @@ void InputTest::browseButtonAsksForAFolder() {
 }
 
 void InputTest::enterKey_data() {
-    QTest::addColumn<QString>("focus");
+    QTest::addColumn<ControlOf>("focus");
     QTest::addColumn<int>("key");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<bool>("buttonEnabled");
@@ -241,36 +244,42 @@ void InputTest::enterKey_data() {
     QTest::addColumn<QString>("listText"); // the focused list's text after the key
 
     const Qt::KeyboardModifiers none;
-    for (const char* name : {"编辑框4", "编辑框2", "组合框1", "按钮1", "按钮2", "选择框1"}) {
-        QTest::addRow("%s", name) << utf8(name) << int(Qt::Key_Return) << none << true << 1
-                                  << QString();
+    const std::pair<const char*, ControlOf> clickers[] = {
+        {"address box", role<&MainWindow::addressBox>},
+        {"folder box", role<&MainWindow::folderBox>},
+        {"format box", role<&MainWindow::formatBox>},
+        {"browse button", role<&MainWindow::browseButton>},
+        {"download button", role<&MainWindow::downloadButton>},
+        {"harvest box", role<&MainWindow::harvestBox>}};
+    for (const auto& [tag, focus] : clickers) {
+        QTest::newRow(tag) << focus << int(Qt::Key_Return) << none << true << 1 << QString();
     }
-    QTest::newRow("keypad enter") << utf8("编辑框4") << int(Qt::Key_Enter)
+    QTest::newRow("keypad enter") << role<&MainWindow::addressBox> << int(Qt::Key_Enter)
                                   << Qt::KeyboardModifiers(Qt::KeypadModifier) << true << 1
                                   << QString();
-    QTest::newRow("image list") << utf8("编辑框3") << int(Qt::Key_Return) << none << true << 0
-                                << utf8("\n");
-    QTest::newRow("stylesheet list")
-        << utf8("编辑框1") << int(Qt::Key_Return) << none << true << 0 << utf8("\n");
+    QTest::newRow("image list") << role<&MainWindow::imageList> << int(Qt::Key_Return) << none
+                                << true << 0 << utf8("\n");
+    QTest::newRow("stylesheet list") << role<&MainWindow::stylesheetList> << int(Qt::Key_Return)
+                                     << none << true << 0 << utf8("\n");
     QTest::newRow("button disabled")
-        << utf8("编辑框4") << int(Qt::Key_Return) << none << false << 0 << QString();
-    QTest::newRow("with shift") << utf8("编辑框4") << int(Qt::Key_Return)
+        << role<&MainWindow::addressBox> << int(Qt::Key_Return) << none << false << 0 << QString();
+    QTest::newRow("with shift") << role<&MainWindow::addressBox> << int(Qt::Key_Return)
                                 << Qt::KeyboardModifiers(Qt::ShiftModifier) << true << 0
                                 << QString();
-    QTest::newRow("with ctrl") << utf8("选择框1") << int(Qt::Key_Return)
+    QTest::newRow("with ctrl") << role<&MainWindow::harvestBox> << int(Qt::Key_Return)
                                << Qt::KeyboardModifiers(Qt::ControlModifier) << true << 0
                                << QString();
 }
 
 void InputTest::enterKey() {
-    QFETCH(QString, focus);
+    QFETCH(ControlOf, focus);
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(bool, buttonEnabled);
     QFETCH(int, clicks);
     QFETCH(QString, listText);
 
-    QWidget* target = m_window->findChild<QWidget*>(focus);
+    QWidget* target = focus(*m_window);
     QVERIFY(target != nullptr);
     QLineEdit& address = *m_window->addressBox();
     address.setText(utf8("a.cn/item.htm"));
@@ -310,7 +319,7 @@ void InputTest::escapeAndF1DoNothing() {
     QLineEdit& box = *m_window->addressBox();
     box.setText(utf8("http://a.cn"));
     QSignalSpy clicked(m_window->downloadButton(), &QPushButton::clicked);
-    for (QWidget* focus : {static_cast<QWidget*>(&box), control("按钮1"), control("编辑框3")}) {
+    for (QWidget* focus : QList<QWidget*>{&box, m_window->browseButton(), m_window->imageList()}) {
         focus->setFocus();
         QTest::keyClick(m_window->windowHandle(), Qt::Key_Escape);
         QTest::keyClick(m_window->windowHandle(), Qt::Key_F1);
@@ -325,23 +334,23 @@ void InputTest::escapeAndF1DoNothing() {
 }
 
 void InputTest::windowMovesByItsBackground_data() {
-    QTest::addColumn<QString>("pressed"); // a control's name, or empty for the background
+    QTest::addColumn<ControlOf>("pressed"); // null for the background
     QTest::addColumn<bool>("moves");
-    QTest::newRow("background") << QString() << true;
-    QTest::newRow("progress bar") << utf8("进度条1") << true;
-    QTest::newRow("label") << utf8("透明标签6") << false;
-    QTest::newRow("counter label") << utf8("透明标签4") << false;
-    QTest::newRow("link box") << utf8("超级链接框1") << false;
-    QTest::newRow("check box") << utf8("选择框1") << false;
+    QTest::newRow("background") << ControlOf{} << true;
+    QTest::newRow("progress bar") << role<&MainWindow::progressBar> << true;
+    QTest::newRow("label") << role<&MainWindow::imageListCaption> << false;
+    QTest::newRow("counter label") << role<&MainWindow::counterLabel> << false;
+    QTest::newRow("link box") << role<&MainWindow::linkBox> << false;
+    QTest::newRow("check box") << role<&MainWindow::harvestBox> << false;
 }
 
 void InputTest::windowMovesByItsBackground() {
-    QFETCH(QString, pressed);
+    QFETCH(ControlOf, pressed);
     QFETCH(bool, moves);
     // Left of the lists and between two captions: nothing but the window there.
     QPoint start(30, 200);
-    if (!pressed.isEmpty()) {
-        start = centreOf(m_window->findChild<QWidget*>(pressed));
+    if (pressed != nullptr) {
+        start = centreOf(pressed(*m_window));
     } else {
         QCOMPARE(m_window->childAt(start), nullptr);
     }

@@ -36,8 +36,12 @@
 #include "window/main_window.h"
 #include "window/progress_bar.h"
 #include "window/transparent_label.h"
+#include "window_controls.h"
 
 namespace shibei::ui {
+
+using testing::ControlOf;
+using testing::role;
 
 namespace {
 
@@ -127,10 +131,6 @@ private slots:
     void focusReturnsOnReactivation();
 
 private:
-    QWidget* control(const char* name) const {
-        return m_window->findChild<QWidget*>(utf8(name), Qt::FindDirectChildrenOnly);
-    }
-
     // Waits until the pane has loaded its start page; the spies were set up with the window.
     bool showsStartPage(QWebEngineView* pane, const char* startPage) const {
         const QSignalSpy& loaded = pane == m_window->loaderPane() ? *m_loaderLoaded : *m_adLoaded;
@@ -163,6 +163,8 @@ void MainWindowTest::cleanup() {
 // The layout table, topmost control first. An invalid colour, a zero alignment or a null text
 // means the control has none to compare; Qt::transparent means no background of its own.
 void MainWindowTest::controls_data() {
+    QTest::addColumn<ControlOf>("control");
+    QTest::addColumn<QString>("layoutName");
     QTest::addColumn<QByteArray>("kind");
     QTest::addColumn<QRect>("area");
     QTest::addColumn<QString>("text");
@@ -180,54 +182,84 @@ void MainWindowTest::controls_data() {
     const int oneLine = int(Qt::AlignLeft | Qt::AlignVCenter);
     const QString empty = QStringLiteral("");
 
-    QTest::newRow("超级链接框1") << QByteArray("shibei::ui::LinkBox") << QRect(824, 361, 160, 16)
-                                 << utf8("收藏《拾贝小铺》") << false << QColor(0, 0, 255) << face
-                                 << int(Qt::AlignCenter) << false;
-    QTest::newRow("超文本浏览框2") << QByteArray("QWebEngineView") << QRect(740, 35, 341, 327)
-                                   << QString() << true << none << none << 0 << false;
-    QTest::newRow("透明标签8") << QByteArray("QLabel") << QRect(704, 6, 344, 24)
-                               << utf8("淘宝、天猫商品描述地址，或图片地址，或淘宝加密的图片地址。")
-                               << false << grey << clear << oneLine << false;
-    QTest::newRow("超文本浏览框1") << QByteArray("QWebEngineView") << QRect(0, 0, 0, 0) << QString()
-                                   << true << none << none << 0 << false;
-    QTest::newRow("透明标签7") << QByteArray("QLabel") << QRect(520, 38, 152, 24)
-                               << utf8(MakerCredit) << false << grey << clear << oneLine << false;
-    QTest::newRow("进度条1") << QByteArray("QProgressBar") << QRect(5, 352, 704, 20) << QString()
-                             << false << none << none << 0 << false;
-    QTest::newRow("透明标签6") << QByteArray("QLabel") << QRect(8, 270, 88, 24)
-                               << utf8("图片文件：") << false << QColor(Qt::black) << clear
-                               << oneLine << false;
-    QTest::newRow("选择框1") << QByteArray("QCheckBox") << QRect(192, 38, 304, 24)
-                             << utf8("同时下载淘宝地址中的图片，并智能下载宝贝主图。") << true
-                             << none << none << 0 << false;
-    QTest::newRow("编辑框4") << QByteArray("QLineEdit") << QRect(72, 6, 624, 24) << empty << true
-                             << QColor(Qt::black) << QColor(Qt::white) << oneLine << false;
-    QTest::newRow("透明标签5") << QByteArray("QLabel") << QRect(8, 6, 88, 24) << utf8("淘宝地址：")
-                               << false << QColor(Qt::black) << clear << oneLine << false;
-    QTest::newRow("透明标签4") << QByteArray("QLabel") << QRect(565, 302, 168, 49)
-                               << utf8(AuthorCredit) << false << QColor(128, 0, 128) << clear
-                               << int(Qt::AlignHCenter | Qt::AlignTop) << true;
-    QTest::newRow("编辑框3") << QByteArray("QPlainTextEdit") << QRect(72, 222, 488, 120) << empty
-                             << true << QColor(Qt::black) << lightGrey << 0 << false;
-    QTest::newRow("按钮2") << QByteArray("QPushButton") << QRect(579, 238, 145, 40)
-                           << utf8("立即下载") << true << none << none << 0 << false;
-    QTest::newRow("按钮1") << QByteArray("QPushButton") << QRect(672, 72, 56, 24) << utf8("浏览")
-                           << true << none << none << 0 << false;
-    QTest::newRow("编辑框2") << QByteArray("QLineEdit") << QRect(72, 72, 584, 24) << empty << true
-                             << QColor(Qt::black) << QColor(Qt::white) << oneLine << false;
-    QTest::newRow("透明标签3") << QByteArray("QLabel") << QRect(8, 68, 88, 24) << utf8("保存位置：")
-                               << false << QColor(Qt::black) << clear << oneLine << false;
-    QTest::newRow("组合框1") << QByteArray("QComboBox") << QRect(72, 40, 80, 20)
-                             << QStringLiteral(".jpg") << true << none << none << 0 << false;
-    QTest::newRow("透明标签2") << QByteArray("QLabel") << QRect(8, 38, 88, 24) << utf8("下载格式：")
-                               << false << QColor(Qt::black) << clear << oneLine << false;
-    QTest::newRow("编辑框1") << QByteArray("QPlainTextEdit") << QRect(72, 110, 656, 100) << empty
-                             << true << QColor(Qt::black) << lightGrey << 0 << false;
-    QTest::newRow("透明标签1") << QByteArray("QLabel") << QRect(8, 144, 64, 24) << utf8("CSS地址：")
-                               << false << QColor(Qt::black) << clear << oneLine << false;
+    QTest::newRow("link box") << role<&MainWindow::linkBox> << utf8("超级链接框1")
+                              << QByteArray("shibei::ui::LinkBox") << QRect(824, 361, 160, 16)
+                              << utf8("收藏《拾贝小铺》") << false << QColor(0, 0, 255) << face
+                              << int(Qt::AlignCenter) << false;
+    QTest::newRow("advertising pane") << role<&MainWindow::advertisingPane> << utf8("超文本浏览框2")
+                                      << QByteArray("QWebEngineView") << QRect(740, 35, 341, 327)
+                                      << QString() << true << none << none << 0 << false;
+    QTest::newRow("address hint label")
+        << role<&MainWindow::addressHintLabel> << utf8("透明标签8") << QByteArray("QLabel")
+        << QRect(704, 6, 344, 24)
+        << utf8("淘宝、天猫商品描述地址，或图片地址，或淘宝加密的图片地址。") << false << grey
+        << clear << oneLine << false;
+    QTest::newRow("loader pane") << role<&MainWindow::loaderPane> << utf8("超文本浏览框1")
+                                 << QByteArray("QWebEngineView") << QRect(0, 0, 0, 0) << QString()
+                                 << true << none << none << 0 << false;
+    QTest::newRow("maker label") << role<&MainWindow::makerLabel> << utf8("透明标签7")
+                                 << QByteArray("QLabel") << QRect(520, 38, 152, 24)
+                                 << utf8(MakerCredit) << false << grey << clear << oneLine << false;
+    QTest::newRow("progress bar") << role<&MainWindow::progressBar> << utf8("进度条1")
+                                  << QByteArray("QProgressBar") << QRect(5, 352, 704, 20)
+                                  << QString() << false << none << none << 0 << false;
+    QTest::newRow("image list caption")
+        << role<&MainWindow::imageListCaption> << utf8("透明标签6") << QByteArray("QLabel")
+        << QRect(8, 270, 88, 24) << utf8("图片文件：") << false << QColor(Qt::black) << clear
+        << oneLine << false;
+    QTest::newRow("harvest box") << role<&MainWindow::harvestBox> << utf8("选择框1")
+                                 << QByteArray("QCheckBox") << QRect(192, 38, 304, 24)
+                                 << utf8("同时下载淘宝地址中的图片，并智能下载宝贝主图。") << true
+                                 << none << none << 0 << false;
+    QTest::newRow("address box") << role<&MainWindow::addressBox> << utf8("编辑框4")
+                                 << QByteArray("QLineEdit") << QRect(72, 6, 624, 24) << empty
+                                 << true << QColor(Qt::black) << QColor(Qt::white) << oneLine
+                                 << false;
+    QTest::newRow("address caption")
+        << role<&MainWindow::addressCaption> << utf8("透明标签5") << QByteArray("QLabel")
+        << QRect(8, 6, 88, 24) << utf8("淘宝地址：") << false << QColor(Qt::black) << clear
+        << oneLine << false;
+    QTest::newRow("counter label")
+        << role<&MainWindow::counterLabel> << utf8("透明标签4") << QByteArray("QLabel")
+        << QRect(565, 302, 168, 49) << utf8(AuthorCredit) << false << QColor(128, 0, 128) << clear
+        << int(Qt::AlignHCenter | Qt::AlignTop) << true;
+    QTest::newRow("image list") << role<&MainWindow::imageList> << utf8("编辑框3")
+                                << QByteArray("QPlainTextEdit") << QRect(72, 222, 488, 120) << empty
+                                << true << QColor(Qt::black) << lightGrey << 0 << false;
+    QTest::newRow("download button")
+        << role<&MainWindow::downloadButton> << utf8("按钮2") << QByteArray("QPushButton")
+        << QRect(579, 238, 145, 40) << utf8("立即下载") << true << none << none << 0 << false;
+    QTest::newRow("browse button")
+        << role<&MainWindow::browseButton> << utf8("按钮1") << QByteArray("QPushButton")
+        << QRect(672, 72, 56, 24) << utf8("浏览") << true << none << none << 0 << false;
+    QTest::newRow("folder box") << role<&MainWindow::folderBox> << utf8("编辑框2")
+                                << QByteArray("QLineEdit") << QRect(72, 72, 584, 24) << empty
+                                << true << QColor(Qt::black) << QColor(Qt::white) << oneLine
+                                << false;
+    QTest::newRow("folder caption")
+        << role<&MainWindow::folderCaption> << utf8("透明标签3") << QByteArray("QLabel")
+        << QRect(8, 68, 88, 24) << utf8("保存位置：") << false << QColor(Qt::black) << clear
+        << oneLine << false;
+    QTest::newRow("format box") << role<&MainWindow::formatBox> << utf8("组合框1")
+                                << QByteArray("QComboBox") << QRect(72, 40, 80, 20)
+                                << QStringLiteral(".jpg") << true << none << none << 0 << false;
+    QTest::newRow("format caption")
+        << role<&MainWindow::formatCaption> << utf8("透明标签2") << QByteArray("QLabel")
+        << QRect(8, 38, 88, 24) << utf8("下载格式：") << false << QColor(Qt::black) << clear
+        << oneLine << false;
+    QTest::newRow("stylesheet list")
+        << role<&MainWindow::stylesheetList> << utf8("编辑框1") << QByteArray("QPlainTextEdit")
+        << QRect(72, 110, 656, 100) << empty << true << QColor(Qt::black) << lightGrey << 0
+        << false;
+    QTest::newRow("stylesheet caption")
+        << role<&MainWindow::stylesheetCaption> << utf8("透明标签1") << QByteArray("QLabel")
+        << QRect(8, 144, 64, 24) << utf8("CSS地址：") << false << QColor(Qt::black) << clear
+        << oneLine << false;
 }
 
 void MainWindowTest::controls() {
+    QFETCH(ControlOf, control);
+    QFETCH(QString, layoutName);
     QFETCH(QByteArray, kind);
     QFETCH(QRect, area);
     QFETCH(QString, text);
@@ -237,8 +269,10 @@ void MainWindowTest::controls() {
     QFETCH(int, alignment);
     QFETCH(bool, wraps);
 
-    QWidget* const shown = control(QTest::currentDataTag());
+    QWidget* const shown = control(*m_window);
     QVERIFY(shown != nullptr);
+    QCOMPARE(shown->objectName(), layoutName);
+    QCOMPARE(shown->parentWidget(), m_window.get());
     QVERIFY2(shown->inherits(kind), shown->metaObject()->className());
     QCOMPARE(shown->geometry(), area);
     QVERIFY(shown->isVisibleTo(m_window.get()));
@@ -268,16 +302,23 @@ void MainWindowTest::controls() {
 
 void MainWindowTest::stackingOrder() {
     // Topmost first; children() lists siblings bottom first.
-    const char* const topmostFirst[] = {
-        "超级链接框1", "超文本浏览框2", "透明标签8", "超文本浏览框1", "透明标签7",
-        "进度条1",     "透明标签6",     "选择框1",   "编辑框4",       "透明标签5",
-        "透明标签4",   "编辑框3",       "按钮2",     "按钮1",         "编辑框2",
-        "透明标签3",   "组合框1",       "透明标签2", "编辑框1",       "透明标签1"};
+    const ControlOf topmostFirst[] = {
+        role<&MainWindow::linkBox>,          role<&MainWindow::advertisingPane>,
+        role<&MainWindow::addressHintLabel>, role<&MainWindow::loaderPane>,
+        role<&MainWindow::makerLabel>,       role<&MainWindow::progressBar>,
+        role<&MainWindow::imageListCaption>, role<&MainWindow::harvestBox>,
+        role<&MainWindow::addressBox>,       role<&MainWindow::addressCaption>,
+        role<&MainWindow::counterLabel>,     role<&MainWindow::imageList>,
+        role<&MainWindow::downloadButton>,   role<&MainWindow::browseButton>,
+        role<&MainWindow::folderBox>,        role<&MainWindow::folderCaption>,
+        role<&MainWindow::formatBox>,        role<&MainWindow::formatCaption>,
+        role<&MainWindow::stylesheetList>,   role<&MainWindow::stylesheetCaption>,
+    };
     const QObjectList siblings = m_window->children();
     qsizetype above = siblings.size();
-    for (const char* name : topmostFirst) {
-        const qsizetype at = siblings.indexOf(control(name));
-        QVERIFY2(at >= 0 && at < above, name);
+    for (const ControlOf control : topmostFirst) {
+        const qsizetype at = siblings.indexOf(control(*m_window));
+        QVERIFY2(at >= 0 && at < above, qPrintable(control(*m_window)->objectName()));
         above = at;
     }
 }
@@ -352,16 +393,18 @@ void MainWindowTest::formatBox() {
 }
 
 void MainWindowTest::editBoxes_data() {
+    QTest::addColumn<ControlOf>("control");
     QTest::addColumn<QColor>("background");
-    QTest::newRow("编辑框4") << QColor(Qt::white);
-    QTest::newRow("编辑框2") << QColor(Qt::white);
-    QTest::newRow("编辑框3") << QColor(236, 236, 236);
-    QTest::newRow("编辑框1") << QColor(236, 236, 236);
+    QTest::newRow("address box") << role<&MainWindow::addressBox> << QColor(Qt::white);
+    QTest::newRow("folder box") << role<&MainWindow::folderBox> << QColor(Qt::white);
+    QTest::newRow("image list") << role<&MainWindow::imageList> << QColor(236, 236, 236);
+    QTest::newRow("stylesheet list") << role<&MainWindow::stylesheetList> << QColor(236, 236, 236);
 }
 
 void MainWindowTest::editBoxes() {
+    QFETCH(ControlOf, control);
     QFETCH(QColor, background);
-    QWidget* box = control(QTest::currentDataTag());
+    QWidget* box = control(*m_window);
     auto* line = qobject_cast<QLineEdit*>(box);
     auto* list = qobject_cast<QPlainTextEdit*>(box);
     QVERIFY(line != nullptr || list != nullptr);
@@ -379,7 +422,8 @@ void MainWindowTest::editBoxes() {
     QCOMPARE(text(), longText);
 
     // A selection is not drawn once the focus has gone to another control.
-    setText(QStringLiteral("shibei selection"));
+    // Already a normalised address, so that the address box keeps it (and its selection).
+    setText(QStringLiteral("http://shibei.example/selection"));
     box->setFocus();
     QTRY_VERIFY(box->hasFocus());
     line ? line->selectAll() : list->selectAll();
@@ -396,13 +440,14 @@ void MainWindowTest::editBoxes() {
 }
 
 void MainWindowTest::listBoxes_data() {
-    QTest::addColumn<int>("unused");
-    QTest::newRow("编辑框3") << 0;
-    QTest::newRow("编辑框1") << 0;
+    QTest::addColumn<ControlOf>("control");
+    QTest::newRow("image list") << role<&MainWindow::imageList>;
+    QTest::newRow("stylesheet list") << role<&MainWindow::stylesheetList>;
 }
 
 void MainWindowTest::listBoxes() {
-    auto* list = qobject_cast<ListBox*>(control(QTest::currentDataTag()));
+    QFETCH(ControlOf, control);
+    auto* list = qobject_cast<ListBox*>(control(*m_window));
     QVERIFY(list != nullptr);
     QVERIFY(!list->isReadOnly());
     QCOMPARE(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -461,14 +506,17 @@ void MainWindowTest::linkBox() {
 }
 
 void MainWindowTest::browserPanes_data() {
+    QTest::addColumn<ControlOf>("control");
     QTest::addColumn<QByteArray>("startPage");
-    QTest::newRow("超文本浏览框2") << QByteArray(AdvertisingStartPage);
-    QTest::newRow("超文本浏览框1") << QByteArray(LoaderStartPage);
+    QTest::newRow("advertising pane")
+        << role<&MainWindow::advertisingPane> << QByteArray(AdvertisingStartPage);
+    QTest::newRow("loader pane") << role<&MainWindow::loaderPane> << QByteArray(LoaderStartPage);
 }
 
 void MainWindowTest::browserPanes() {
+    QFETCH(ControlOf, control);
     QFETCH(QByteArray, startPage);
-    auto* pane = qobject_cast<QWebEngineView*>(control(QTest::currentDataTag()));
+    auto* pane = qobject_cast<QWebEngineView*>(control(*m_window));
     QVERIFY(pane != nullptr);
     QVERIFY(qobject_cast<QuietPage*>(pane->page()) != nullptr);
     QCOMPARE(pane->zoomFactor(), 1.0);
@@ -525,15 +573,17 @@ void MainWindowTest::popupMenu() {
 void MainWindowTest::tabOrder_data() {
     QTest::addColumn<bool>("forward");
     QTest::addColumn<bool>("downloadDisabled");
-    QTest::addColumn<QStringList>("visits");
-    const QStringList order = {utf8("组合框1"), utf8("编辑框2"),       utf8("按钮1"),
-                               utf8("按钮2"),   utf8("编辑框3"),       utf8("编辑框4"),
-                               utf8("选择框1"), utf8("超文本浏览框1"), utf8("超文本浏览框2"),
-                               utf8("编辑框1")};
-    QStringList backwards(order.rbegin() + 1, order.rend());
-    backwards << utf8("编辑框1");
-    QStringList withoutButton = order;
-    withoutButton.removeAll(utf8("按钮2"));
+    QTest::addColumn<QList<ControlOf>>("visits");
+    const QList<ControlOf> order = {
+        role<&MainWindow::formatBox>,       role<&MainWindow::folderBox>,
+        role<&MainWindow::browseButton>,    role<&MainWindow::downloadButton>,
+        role<&MainWindow::imageList>,       role<&MainWindow::addressBox>,
+        role<&MainWindow::harvestBox>,      role<&MainWindow::loaderPane>,
+        role<&MainWindow::advertisingPane>, role<&MainWindow::stylesheetList>};
+    QList<ControlOf> backwards(order.rbegin() + 1, order.rend());
+    backwards << role<&MainWindow::stylesheetList>;
+    QList<ControlOf> withoutButton = order;
+    withoutButton.removeAll(role<&MainWindow::downloadButton>);
     QTest::newRow("Tab") << true << false << order;
     QTest::newRow("Shift+Tab") << false << false << backwards;
     QTest::newRow("Tab, download button disabled") << true << true << withoutButton;
@@ -542,7 +592,7 @@ void MainWindowTest::tabOrder_data() {
 void MainWindowTest::tabOrder() {
     QFETCH(bool, forward);
     QFETCH(bool, downloadDisabled);
-    QFETCH(QStringList, visits);
+    QFETCH(QList<ControlOf>, visits);
     m_window->downloadButton()->setDisabled(downloadDisabled);
     // The panes take part only once their pages are there.
     QVERIFY(showsStartPage(m_window->loaderPane(), LoaderStartPage));
@@ -550,11 +600,12 @@ void MainWindowTest::tabOrder() {
 
     m_window->stylesheetList()->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(m_window->stylesheetList()->hasFocus());
-    for (const QString& next : visits) {
+    for (const ControlOf next : visits) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
                         forward ? Qt::NoModifier : Qt::ShiftModifier);
-        QWidget* expected = m_window->findChild<QWidget*>(next, Qt::FindDirectChildrenOnly);
-        QVERIFY2(testing::waitUntil([&] { return holdsFocus(expected); }), qPrintable(next));
+        QWidget* expected = next(*m_window);
+        QVERIFY2(testing::waitUntil([&] { return holdsFocus(expected); }),
+                 qPrintable(expected->objectName()));
     }
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "engine/files.h"
+#include "input/input_boxes.h"
 #include "shell/app.h"
 #include "shell/tray_icon.h"
 #include "text_codec.h"

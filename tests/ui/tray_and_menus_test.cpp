@@ -34,8 +34,12 @@
 #include "window/link_box.h"
 #include "window/main_window.h"
 #include "window/transparent_label.h"
+#include "window_controls.h"
 
 namespace shibei::ui {
+
+using testing::ControlOf;
+using testing::role;
 
 namespace {
 
@@ -458,21 +462,21 @@ void TrayAndMenusTest::openFolderEntry() {
 }
 
 void TrayAndMenusTest::rightPressShowsTheMenuOnlyOverTheBackground_data() {
-    QTest::addColumn<QString>("pressed"); // a control's name, or empty for the background
+    QTest::addColumn<ControlOf>("pressed"); // null for the background
     QTest::addColumn<int>("menus");
-    QTest::newRow("background") << QString() << 1;
-    QTest::newRow("label") << utf8("透明标签1") << 0;
-    QTest::newRow("counter label") << utf8("透明标签4") << 0;
-    QTest::newRow("progress bar") << utf8("进度条1") << 0;
-    QTest::newRow("check box") << utf8("选择框1") << 0;
+    QTest::newRow("background") << ControlOf{} << 1;
+    QTest::newRow("label") << role<&MainWindow::stylesheetCaption> << 0;
+    QTest::newRow("counter label") << role<&MainWindow::counterLabel> << 0;
+    QTest::newRow("progress bar") << role<&MainWindow::progressBar> << 0;
+    QTest::newRow("check box") << role<&MainWindow::harvestBox> << 0;
 }
 
 void TrayAndMenusTest::rightPressShowsTheMenuOnlyOverTheBackground() {
-    QFETCH(QString, pressed);
+    QFETCH(ControlOf, pressed);
     QFETCH(int, menus);
     QPoint at(30, 200);
-    if (!pressed.isEmpty()) {
-        const QWidget* control = m_window->findChild<QWidget*>(pressed);
+    if (pressed != nullptr) {
+        const QWidget* control = pressed(*m_window);
         at = control->mapTo(m_window.get(), control->rect().center());
     }
     PopupAnswer answer([](QWidget* popup) { popup->close(); });

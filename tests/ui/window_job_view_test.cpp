@@ -18,11 +18,13 @@
 
 #include "engine/job_view.h"
 #include "event_wait.h"
+#include "input/input_boxes.h"
 #include "job_view/window_job_view.h"
 #include "window/format_box.h"
 #include "window/list_box.h"
 #include "window/main_window.h"
 #include "window/progress_bar.h"
+#include "window/transparent_label.h"
 #include <QTextBlock>
 #include <QTextCharFormat>
 

@@ -15,6 +15,7 @@
 #include "browser/image_picker.h"
 #include "engine/dispatch.h"
 #include "image_requests.h"
+#include "input/input_boxes.h"
 #include "page_collector.h"
 #include "text_codec.h"
 #include "window/main_window.h"

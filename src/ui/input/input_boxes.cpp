@@ -25,9 +25,8 @@ constexpr const char* BrowseTitle = "选择要下载的位置";
 
 // A box loses the focus to another control or another window; opening a menu (its own editing
 // menu included) does not take the focus away from it.
-bool lostFocus(const QEvent* event) {
-    return event->type() == QEvent::FocusOut &&
-           static_cast<const QFocusEvent*>(event)->reason() != Qt::PopupFocusReason;
+bool lostFocus(const QFocusEvent& event) {
+    return event.reason() != Qt::PopupFocusReason;
 }
 
 void setBoxText(QLineEdit& box, const QString& text) {
@@ -37,51 +36,38 @@ void setBoxText(QLineEdit& box, const QString& text) {
     }
 }
 
-class AddressBoxFilter : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto& box = static_cast<QLineEdit&>(*watched);
-        if (lostFocus(event)) {
-            setBoxText(box, toQString(normalizeAddress(toText(box.text()))));
-        } else if (event->type() == QEvent::MouseButtonDblClick &&
-                   static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            box.clear();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-class FolderBoxFilter : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto& box = static_cast<QLineEdit&>(*watched);
-        // Only the empty text: a box of blanks is the user's and stays.
-        if (lostFocus(event) && box.text().isEmpty()) {
-            setBoxText(box, startFolder());
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 } // namespace
 
 text::Text normalizeAddress(const text::Text& address) {
     return text::concatText({Scheme, text::replaceText(address, Scheme)});
 }
 
-void installAddressBox(QLineEdit& addressBox) {
-    addressBox.installEventFilter(new AddressBoxFilter(&addressBox));
+AddressBox::AddressBox(QWidget* parent) : QLineEdit(parent) {}
+
+void AddressBox::focusOutEvent(QFocusEvent* event) {
+    // Before the line edit's own handling, which tells editingFinished with the text it finds.
+    if (lostFocus(*event)) {
+        setBoxText(*this, toQString(normalizeAddress(toText(text()))));
+    }
+    QLineEdit::focusOutEvent(event);
 }
 
-void installFolderBox(QLineEdit& folderBox) {
-    folderBox.installEventFilter(new FolderBoxFilter(&folderBox));
+void AddressBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        clear();
+        return;
+    }
+    QLineEdit::mouseDoubleClickEvent(event);
+}
+
+FolderBox::FolderBox(QWidget* parent) : QLineEdit(parent) {}
+
+void FolderBox::focusOutEvent(QFocusEvent* event) {
+    // Only the empty text: a box of blanks is the user's and stays.
+    if (lostFocus(*event) && text().isEmpty()) {
+        setBoxText(*this, startFolder());
+    }
+    QLineEdit::focusOutEvent(event);
 }
 
 void connectBrowseButton(QPushButton& browseButton, QLineEdit& folderBox) {
@@ -94,8 +80,6 @@ void connectBrowseButton(QPushButton& browseButton, QLineEdit& folderBox) {
 }
 
 void attachInputs(MainWindow& window) {
-    installAddressBox(*window.addressBox());
-    installFolderBox(*window.folderBox());
     connectBrowseButton(*window.browseButton(), *window.folderBox());
 
     // The browser panes keep the keys their page uses; what the page leaves reaches the window.

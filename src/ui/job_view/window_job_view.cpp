@@ -13,12 +13,14 @@
 #include <map>
 #include <optional>
 
+#include "input/input_boxes.h"
 #include "job_view/captions.h"
 #include "text_codec.h"
 #include "window/format_box.h"
 #include "window/list_box.h"
 #include "window/main_window.h"
 #include "window/progress_bar.h"
+#include "window/transparent_label.h"
 
 namespace shibei::ui {
 

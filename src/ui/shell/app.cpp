@@ -1,7 +1,6 @@
 #include "shell/app.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -48,21 +47,6 @@ void enterProgramFolder() {
         std::filesystem::current_path(program.parent_path(), error);
     }
 }
-
-// Ends the event loop when the main window closes, however it was asked to: the close button,
-// Alt+F4, the window menu or the pop-up menu's posted close.
-class QuitOnClose : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Close) {
-            QCoreApplication::exit(0);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 void showCreationFailure(const char* reason) {
     QMessageBox::critical(nullptr, QString::fromUtf8(ProductName),
@@ -120,7 +104,9 @@ int runApp(int argc, char* argv[]) {
     }
     attachInputs(*window);
     attachMenusAndLinks(*window);
-    window->installEventFilter(new QuitOnClose(window.get()));
+    // The window's close ends the loop, however it was asked to.
+    QObject::connect(window.get(), &MainWindow::closing, window.get(),
+                     [] { QCoreApplication::exit(0); });
 
     std::unique_ptr<TrayIcon> tray = onWindowCreated(*window);
     if (const QString address = startAddress(QCoreApplication::arguments()); !address.isEmpty()) {

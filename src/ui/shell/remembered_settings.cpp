@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "input/input_boxes.h"
 #include "window/format_box.h"
 #include "window/main_window.h"
 

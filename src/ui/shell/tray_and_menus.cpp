@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -15,7 +14,7 @@
 #include "shell/window_entries.h"
 #include "window/link_box.h"
 #include "window/main_window.h"
-#include "window/window_background.h"
+#include "window/transparent_label.h"
 
 namespace shibei::ui {
 
@@ -61,43 +60,6 @@ void carryOut(QWidget& window, const QAction* chosen) {
     }
 }
 
-class BackgroundMenu : public QObject {
-public:
-    explicit BackgroundMenu(QWidget& window) : QObject(&window), m_window(window) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &m_window && event->type() == QEvent::MouseButtonPress) {
-            const auto* press = static_cast<QMouseEvent*>(event);
-            if (press->button() == Qt::RightButton &&
-                isWindowBackground(m_window, press->position().toPoint())) {
-                showPopupMenu(m_window, MenuPlacement::BesideCursor,
-                              press->globalPosition().toPoint());
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QWidget& m_window;
-};
-
-class CounterLabelLink : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            openWebPage(QString::fromUtf8(CounterLabelAddress));
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 } // namespace
 
 void showPopupMenu(QWidget& window, MenuPlacement placement, const QPoint& pointer) {
@@ -127,14 +89,6 @@ void showPopupMenu(QWidget& window, MenuPlacement placement, const QPoint& point
     carryOut(window, chosen);
 }
 
-void installBackgroundMenu(QWidget& window) {
-    window.installEventFilter(new BackgroundMenu(window));
-}
-
-void installCounterLabelLink(QLabel& counterLabel) {
-    counterLabel.installEventFilter(new CounterLabelLink(&counterLabel));
-}
-
 void connectLinkBox(LinkBox& linkBox) {
     QObject::connect(&linkBox, &LinkBox::pressed, &linkBox, [&linkBox] {
         const QUrl page(QString::fromUtf8(LinkBoxAddress));
@@ -144,8 +98,11 @@ void connectLinkBox(LinkBox& linkBox) {
 }
 
 void attachMenusAndLinks(MainWindow& window) {
-    installBackgroundMenu(window);
-    installCounterLabelLink(*window.counterLabel());
+    QObject::connect(&window, &MainWindow::popupMenuAsked, &window, [&window](QPoint pointer) {
+        showPopupMenu(window, MenuPlacement::BesideCursor, pointer);
+    });
+    QObject::connect(window.counterLabel(), &CounterLabel::pressed, window.counterLabel(),
+                     [] { openWebPage(QString::fromUtf8(CounterLabelAddress)); });
     connectLinkBox(*window.linkBox());
     attachBrowser(window);
 }

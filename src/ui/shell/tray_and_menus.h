@@ -5,13 +5,12 @@
 // add-to-favourites page, and a left press on the link box opens its page. The tray's placement
 // of the same menu is used by TrayIcon.
 //
-// Thread: the window's thread. Everything installed here is owned by the widget it watches.
+// Thread: the window's thread.
 
 #include <QPoint>
 
 #include "shell/popup_menu.h"
 
-class QLabel;
 class QWidget;
 
 namespace shibei::ui {
@@ -36,17 +35,12 @@ enum class MenuPlacement {
 // menu also has the window's own entries (window_entries.h).
 void showPopupMenu(QWidget& window, MenuPlacement placement, const QPoint& pointer);
 
-// A right press on window's own background shows the menu beside the cursor.
-void installBackgroundMenu(QWidget& window);
-
-// A left press on the counter label opens the add-to-favourites page.
-void installCounterLabelLink(QLabel& counterLabel);
-
 // A left press on the link box opens its page, through the shell or else through the browser
 // registered for ".htm" files, and shows the visited colour when either opened it.
 void connectLinkBox(LinkBox& linkBox);
 
-// All of the above on the main window's controls.
+// The link box as above, the menu beside the cursor for a right press on the window's own
+// background, and the add-to-favourites page for a left press on the counter label.
 void attachMenusAndLinks(MainWindow& window);
 
 } // namespace shibei::ui

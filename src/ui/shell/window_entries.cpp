@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QUrl>
 
+#include "input/input_boxes.h"
 #include "shell/popup_menu.h"
 #include "window/main_window.h"
 

@@ -1,10 +1,11 @@
 #include "window/main_window.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
@@ -15,6 +16,7 @@
 
 #include "browser/browser_pane.h"
 #include "engine/dispatch.h"
+#include "input/input_boxes.h"
 #include "job_view/window_job_view.h"
 #include "shell/program_icon.h"
 #include "window/edit_look.h"
@@ -23,6 +25,7 @@
 #include "window/list_box.h"
 #include "window/progress_bar.h"
 #include "window/transparent_label.h"
+#include "window/window_background.h"
 
 namespace shibei::ui {
 
@@ -81,7 +84,7 @@ void MainWindow::createControls() {
     // Closed, the box keeps its 20 pixels; its list drops to 160 pixels below its top.
     m_formatBox = place(new FormatBox(this), "组合框1", {72, 40, 80, 20});
     m_folderCaption = place(caption(this, "保存位置："), "透明标签3", {8, 68, 88, 24});
-    m_folderBox = place(new QLineEdit(this), "编辑框2", {72, 72, 584, 24});
+    m_folderBox = place(new FolderBox(this), "编辑框2", {72, 72, 584, 24});
     setUpLineBox(*m_folderBox);
     m_browseButton =
         place(new QPushButton(QString::fromUtf8("浏览"), this), "按钮1", {672, 72, 56, 24});
@@ -89,12 +92,11 @@ void MainWindow::createControls() {
         place(new QPushButton(QString::fromUtf8("立即下载"), this), "按钮2", {579, 238, 145, 40});
     m_downloadButton->setDefault(true);
     m_imageList = place(new ListBox(this), "编辑框3", {72, 222, 488, 120});
-    m_counterLabel =
-        place(makeTransparentLabel(this, QString::fromUtf8(AuthorCredit), CounterPurple,
-                                   Qt::AlignHCenter | Qt::AlignTop, true),
-              "透明标签4", {565, 302, 168, 49});
+    m_counterLabel = place(new CounterLabel(this), "透明标签4", {565, 302, 168, 49});
+    setUpTransparentLabel(*m_counterLabel, QString::fromUtf8(AuthorCredit), CounterPurple,
+                          Qt::AlignHCenter | Qt::AlignTop, true);
     m_addressCaption = place(caption(this, "淘宝地址："), "透明标签5", {8, 6, 88, 24});
-    m_addressBox = place(new QLineEdit(this), "编辑框4", {72, 6, 624, 24});
+    m_addressBox = place(new AddressBox(this), "编辑框4", {72, 6, 624, 24});
     setUpLineBox(*m_addressBox);
     m_harvestBox = place(
         new QCheckBox(QString::fromUtf8("同时下载淘宝地址中的图片，并智能下载宝贝主图。"), this),
@@ -177,6 +179,21 @@ bool MainWindow::event(QEvent* event) {
         fitToFrame();
     }
     return handled;
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event) {
+    // Presses that a label hands on arrive here too; they are not on the background.
+    if (event->button() == Qt::RightButton &&
+        isWindowBackground(*this, event->position().toPoint())) {
+        emit popupMenuAsked(event->globalPosition().toPoint());
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    emit closing();
+    QWidget::closeEvent(event);
 }
 
 } // namespace shibei::ui

@@ -1,8 +1,9 @@
 #pragma once
 
 // The main window: every control of the program at its fixed place, the keyboard order, and the
-// JobView through which jobs reach the controls. Start-up, the tray, the menus and the input
-// boxes' own behaviour hook in from outside through the accessors.
+// JobView through which jobs reach the controls. The address and folder boxes bring their own
+// behaviour (input_boxes.h); start-up, the tray, the menus, the keys and the moving by the
+// background hook in from outside through the accessors and the signals.
 //
 // Thread: everything here runs on the thread that made the window (the user-interface thread),
 // except jobView()'s calls, which WindowJobView carries over to it.
@@ -26,6 +27,9 @@ class JobView;
 
 namespace shibei::ui {
 
+class AddressBox;
+class CounterLabel;
+class FolderBox;
 class FormatBox;
 class LinkBox;
 class ListBox;
@@ -72,13 +76,13 @@ public:
     ProgressBar* progressBar() const { return m_progressBar; }
     QLabel* imageListCaption() const { return m_imageListCaption; }
     QCheckBox* harvestBox() const { return m_harvestBox; }
-    QLineEdit* addressBox() const { return m_addressBox; }
+    AddressBox* addressBox() const { return m_addressBox; }
     QLabel* addressCaption() const { return m_addressCaption; }
-    QLabel* counterLabel() const { return m_counterLabel; }
+    CounterLabel* counterLabel() const { return m_counterLabel; }
     ListBox* imageList() const { return m_imageList; }
     QPushButton* downloadButton() const { return m_downloadButton; }
     QPushButton* browseButton() const { return m_browseButton; }
-    QLineEdit* folderBox() const { return m_folderBox; }
+    FolderBox* folderBox() const { return m_folderBox; }
     QLabel* folderCaption() const { return m_folderCaption; }
     FormatBox* formatBox() const { return m_formatBox; }
     QLabel* formatCaption() const { return m_formatCaption; }
@@ -91,9 +95,16 @@ signals:
     void transfersChanged(int count);
     // A job's last event has been shown. WindowJobView emits it on the window's thread.
     void jobEnded(int saved, int failed);
+    // A right press on the window's own background, at pointer (global coordinates).
+    void popupMenuAsked(const QPoint& pointer);
+    // The window is closing, however it was asked to: the close button, Alt+F4, the window menu
+    // or the pop-up menu's posted close.
+    void closing();
 
 protected:
     bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createControls();
@@ -107,13 +118,13 @@ private:
     ProgressBar* m_progressBar = nullptr;
     QLabel* m_imageListCaption = nullptr;
     QCheckBox* m_harvestBox = nullptr;
-    QLineEdit* m_addressBox = nullptr;
+    AddressBox* m_addressBox = nullptr;
     QLabel* m_addressCaption = nullptr;
-    QLabel* m_counterLabel = nullptr;
+    CounterLabel* m_counterLabel = nullptr;
     ListBox* m_imageList = nullptr;
     QPushButton* m_downloadButton = nullptr;
     QPushButton* m_browseButton = nullptr;
-    QLineEdit* m_folderBox = nullptr;
+    FolderBox* m_folderBox = nullptr;
     QLabel* m_folderCaption = nullptr;
     FormatBox* m_formatBox = nullptr;
     QLabel* m_formatCaption = nullptr;

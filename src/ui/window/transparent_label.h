@@ -15,7 +15,23 @@ inline constexpr const char* AuthorCredit = "作者：拾贝工作室\n\n联系�
 // The maker's credit label: its web address and site name, on one line.
 inline constexpr const char* MakerCredit = "shibei.example 拾贝画匣";
 
+void setUpTransparentLabel(QLabel& label, const QString& text, const QColor& colour,
+                           Qt::Alignment alignment, bool wordWrap);
 QLabel* makeTransparentLabel(QWidget* parent, const QString& text, const QColor& colour,
                              Qt::Alignment alignment, bool wordWrap);
+
+// 透明标签4, the counter label: jobs write their counts here, and a left press on it is told by
+// pressed() (the window's owner opens a page for it). Other presses go on to the window.
+class CounterLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void pressed();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
 
 } // namespace shibei::ui
