@@ -1,25 +1,38 @@
 #include "cli/console_view.h"
 
 #include <algorithm>
+#include <optional>
 #include <unistd.h>
 
 #include "text/gb18030.h"
+#include "text/readable_bytes.h"
 
 namespace shibei::cli {
 
 std::string printable(const text::Text& text) {
     static constexpr char Hex[] = "0123456789ABCDEF";
-    const std::string terminal = text::gb18030ToUtf8(text).value_or(text);
+    // Bytes that are no GB18030 are shown the way a saved file's name shows them.
+    const std::optional<std::string> decoded = text::gb18030ToUtf8(text);
+    const std::string terminal = decoded ? *decoded : text::escapeNonUtf8(text);
     std::string line;
     line.reserve(terminal.size());
-    for (const char c : terminal) {
-        const auto byte = static_cast<unsigned char>(c);
+    const auto escape = [&](unsigned char byte) {
+        line += '%';
+        line += Hex[byte >> 4];
+        line += Hex[byte & 0x0f];
+    };
+    for (std::size_t i = 0; i < terminal.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(terminal[i]);
+        const auto next = i + 1 < terminal.size() ? static_cast<unsigned char>(terminal[i + 1]) : 0;
         if (byte < 0x20 || byte == 0x7f) {
-            line += '%';
-            line += Hex[byte >> 4];
-            line += Hex[byte & 0x0f];
+            escape(byte);
+        } else if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) {
+            // U+0080..U+009F: a terminal may take them as controls too (0x9B opens a sequence).
+            escape(byte);
+            escape(next);
+            ++i;
         } else {
-            line += c;
+            line += terminal[i];
         }
     }
     return line;

@@ -129,14 +129,17 @@ TEST(CliTest, PrintedLinksAreOneLineOfPlainText) {
     LoopbackServer server;
     testing::serveWithBase(server, "/item.htm",
                            "<img src=\"{base}/a\x1b]0;title\x07.jpg\">"
-                           "<img src=\"{base}/b\nstylesheet: forged.jpg\">");
+                           "<img src=\"{base}/b\nstylesheet: forged.jpg\">"
+                           // No GB18030 (0xFF), so read as UTF-8, where U+009B opens a sequence.
+                           "<img src=\"{base}/c\xc2\x9b"
+                           "31m\xffx.jpg\">");
     server.start();
     TempDir folder;
     const auto result = runProcess(SHIBEI_CLI_PATH, {"--dir", folder.str(), "--tries", "1",
                                                      server.url("/item.htm"), "http://x/\r\n.jpg"});
     EXPECT_EQ(result.out, server.url("/a%1B]0;title%07.jpg") + "\n" +
                               server.url("/b%0Astylesheet: forged.jpg") + "\n" +
-                              "http://x/%0D%0A.jpg\n");
+                              server.url("/c%C2%9B31m%FFx.jpg") + "\n" + "http://x/%0D%0A.jpg\n");
     EXPECT_EQ(result.err.find("\x1b"), std::string::npos);
     EXPECT_EQ(result.err.find("\nstylesheet:"), std::string::npos) << result.err;
     EXPECT_EQ(result.exitCode, 1);

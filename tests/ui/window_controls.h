@@ -25,9 +25,8 @@ namespace shibei::testing {
 using ControlOf = QWidget* (*)(const ui::MainWindow&);
 
 template <auto Accessor>
-inline constexpr ControlOf role = [](const ui::MainWindow& window) -> QWidget* {
-    return (window.*Accessor)();
-};
+inline constexpr ControlOf role =
+    [](const ui::MainWindow& window) -> QWidget* { return (window.*Accessor)(); };
 
 } // namespace shibei::testing
 
