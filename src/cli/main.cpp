@@ -45,7 +45,9 @@ int run(const shibei::cli::Options& options) {
     }
     if (options.render) {
 #ifdef SHIBEI_CLI_RENDER
-        shibei::cli::renderPages(options.addresses, cookies, view);
+        if (!shibei::cli::renderPages(options.addresses, cookies, view)) {
+            return ExitFailed;
+        }
 #endif
     } else {
         for (const auto& address : options.addresses) {

@@ -1,10 +1,17 @@
 #include "cli/render_pages.h"
 
+#include <dlfcn.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <string_view>
+#include <system_error>
+#include <variant>
 
 #include "engine/rendered_job.h"
-#include "offscreen_harvest.h"
+#include "offscreen_module.h"
 
 namespace shibei::cli {
 
@@ -16,12 +23,55 @@ bool loopbackOnly() {
     return value != nullptr && std::string_view(value) == "1";
 }
 
+// Where the module may be: beside the program (the build tree), then where the installation puts
+// it relative to the program's folder.
+std::vector<std::filesystem::path> moduleCandidates() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return {};
+    }
+    const std::filesystem::path folder = program.parent_path();
+    return {folder / render::OffscreenModuleFile,
+            folder / SHIBEI_OFFSCREEN_MODULE_FROM_BIN / render::OffscreenModuleFile};
+}
+
+// The rendering module, or why it cannot be loaded.
+std::variant<const render::OffscreenModule*, std::string> loadOffscreenModule() {
+    for (const std::filesystem::path& candidate : moduleCandidates()) {
+        std::error_code error;
+        if (!std::filesystem::exists(candidate, error)) {
+            continue;
+        }
+        // Never closed: the web engine's threads and exit handlers live in what it loads.
+        void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr) {
+            const char* reason = ::dlerror();
+            return candidate.string() + ": " + (reason != nullptr ? reason : "cannot load");
+        }
+        const auto entry = reinterpret_cast<render::OffscreenModuleFunction>(
+            ::dlsym(module, render::OffscreenModuleEntry));
+        const render::OffscreenModule* table = entry != nullptr ? entry() : nullptr;
+        if (table == nullptr || table->version != render::OffscreenModuleVersion) {
+            return candidate.string() + ": not this program's rendering module";
+        }
+        return table;
+    }
+    return "cannot find " + std::string(render::OffscreenModuleFile);
+}
+
 } // namespace
 
-void renderPages(const std::vector<text::Text>& addresses, const std::vector<net::Cookie>& cookies,
+bool renderPages(const std::vector<text::Text>& addresses, const std::vector<net::Cookie>& cookies,
                  ConsoleView& view) {
-    render::prepareOffscreenEnvironment();
-    const auto pages = render::renderOffscreen({addresses, cookies, loopbackOnly()});
+    const auto loaded = loadOffscreenModule();
+    if (const auto* why = std::get_if<std::string>(&loaded)) {
+        std::fprintf(stderr, "shibei-cli: --render: %s\n", why->c_str());
+        return false;
+    }
+    const render::OffscreenModule& module = *std::get<const render::OffscreenModule*>(loaded);
+    module.prepareOffscreenEnvironment();
+    const auto pages = module.renderOffscreen({addresses, cookies, loopbackOnly()});
     for (const render::RenderedPage& page : pages) {
         const auto images = engine::addressesOf(page.links, false);
         if (images.empty()) {
@@ -40,6 +90,7 @@ void renderPages(const std::vector<text::Text>& addresses, const std::vector<net
         view.setAddress(page.requested);
         engine::renderedJob(view, images, page.extras);
     }
+    return true;
 }
 
 } // namespace shibei::cli

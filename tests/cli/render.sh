@@ -4,7 +4,7 @@
 # data, variant thumbnails, lazy photos, a description frame on a second origin), served on two
 # ports of 127.0.0.1. With the session cookie: exactly the full-size images, each once, the same
 # bytes as the sample's; no thumbnail, no logo, no icon. Without it: the login page, no file, the
-# failed line and exit 1.
+# failed line and exit 1. Without its rendering module the program says so.
 set -euo pipefail
 cli=$1
 site_server=$2
@@ -51,4 +51,13 @@ status=0
 [ -z "$(ls "$work/out")" ] || fail "anonymous: saved $(ls "$work/out" | tr '\n' ' ')"
 grep -qx "failed: $origin/item.html: no image found (login page)" "$work/out-err.log" ||
     fail "anonymous: no failed line"
+# A program whose rendering module is missing says so, tries no address and exits 1.
+mkdir "$work/alone"
+cp "$cli" "$work/alone/shibei-cli"
+status=0
+"$work/alone/shibei-cli" --render --dir "$work/out" "$origin/item.html" >"$work/alone.log" 2>&1 ||
+    status=$?
+[ "$status" = 1 ] || fail "without the module: exit status $status"
+grep -qx 'shibei-cli: --render: cannot find shibei-offscreen.so' "$work/alone.log" ||
+    fail "without the module: $(cat "$work/alone.log")"
 echo "render: passed"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # deb.sh CPACK BUILD VERSION: makes the .deb of BUILD with cpack into a fresh folder, unpacks it
 # and checks it: its control fields, its file set (tests/package/installed-files.txt under /usr),
-# that its programs are stripped and their debug information is in the -dbgsym .ddeb, that every
+# that its programs (and the rendering module) are stripped and their debug information is in the -dbgsym .ddeb, that every
 # library the programs link comes from a package it depends on, and its data files
 # (data_files.sh).
 set -euo pipefail
@@ -55,9 +55,11 @@ dpkg-deb -x "$ddeb" "$work/debug"
 # ldconfig early would end ldconfig by SIGPIPE, and pipefail would end this script without a word.
 ldconfig=$(command -v ldconfig || echo /sbin/ldconfig)
 ldcache=$("$ldconfig" -p)
-for program in shibei shibei-cli; do
-    binary=$work/root/usr/bin/$program
-    [ -x "$binary" ] || fail "usr/bin/$program is not executable"
+# The two programs and the command line's rendering module.
+for program in bin/shibei bin/shibei-cli lib/shibei/shibei-offscreen.so; do
+    binary=$work/root/usr/$program
+    [ -f "$binary" ] || fail "no usr/$program"
+    [[ $program != bin/* || -x $binary ]] || fail "usr/$program is not executable"
     sections=$(readelf -S --wide "$binary")
     ! grep -qE '\.(symtab|debug_[a-z]+)\b' <<<"$sections" || fail "$program is not stripped"
     id=$(readelf -n "$binary" | sed -n 's/.*Build ID: *//p')
