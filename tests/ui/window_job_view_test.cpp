@@ -329,7 +329,7 @@ void WindowJobViewTest::failedLinksAreMarked() {
         return cursor.charFormat();
     };
     QCOMPARE(formatAt(1).foreground().color(), ListBox::FailedRed);
-    QCOMPARE(formatAt(1).toolTip(), QStringLiteral("HTTP 404"));
+    QCOMPARE(formatAt(1).toolTip(), QString::fromUtf8("服务器回答 HTTP 404"));
     QVERIFY(formatAt(0).toolTip().isEmpty());
     QVERIFY(formatAt(2).toolTip().isEmpty());
     QVERIFY(formatAt(2).foreground().color() != ListBox::FailedRed);

@@ -15,6 +15,7 @@
 
 #include "input/input_boxes.h"
 #include "job_view/captions.h"
+#include "job_view/failure_caption.h"
 #include "text_codec.h"
 #include "window/format_box.h"
 #include "window/list_box.h"
@@ -276,7 +277,7 @@ void WindowJobView::linkListed(const engine::ListedLink& link) {
 void WindowJobView::linkEnded(const engine::ListedLink& link, const engine::Outcome& outcome,
                               const engine::JobCounts& counts) {
     const std::shared_ptr<Queue> queue = m_queue;
-    const QString reason = QString::fromStdString(engine::failureText(outcome));
+    const QString reason = failureCaption(outcome);
     const bool saved = outcome.kind == engine::OutcomeKind::Saved;
     post([queue, key = std::make_pair(link.job, link.index), reason, saved,
           count = counts.saved](MainWindow& window, Batch&) {
