@@ -4,6 +4,8 @@
 # with a home folder of its own:
 # - started as `shibei ADDRESS` with a remembered folder, its download button saves the item's
 #   images into that folder;
+# - the job ends with two failed images while the window is hidden: a tray message says so, and
+#   the window shown again marks them red;
 # - quick clicks on the window's background leave the window where it is once the pointer moves
 #   on, while a drag with the button held moves it;
 # - a minimised window hidden and shown again by the tray icon comes back minimised;
@@ -37,6 +39,19 @@ tray_icon() {
     done
     return 1
 }
+# The program's viewable windows but the main window, one a line: id, width, height, name.
+program_windows() {
+    local other
+    for other in $(xdotool search --pid "$shibei" 2>/dev/null); do
+        [ "$other" != "$window" ] || continue
+        xwininfo -id "$other" 2>/dev/null | grep -q IsViewable || continue
+        eval "$(xdotool getwindowgeometry --shell "$other")"
+        echo "$other $WIDTH $HEIGHT $(xprop -id "$other" _NET_WM_NAME 2>/dev/null | sed 's/.*= //')"
+    done
+}
+# Qt's own message balloon beside the tray icon (there is no notification service here): a
+# window of the program larger than the icon.
+tray_message() { program_windows | awk '$2 > 64 || $3 > 64 {f=1} END {exit !f}'; }
 double_click_tray() {
     eval "$(xdotool getwindowgeometry --shell "$(tray_icon)")"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat 2 --delay 100 1
@@ -51,7 +66,7 @@ trayer --edge top --align right --widthtype request --height 32 --transparent fa
 pids+=($!)
 until_true 20 xdotool search --class trayer || fail "trayer did not start"
 
-"$site_server" --log "$site_folder" >"$work/site.log" 2>&1 &
+"$site_server" --log --stall-under /stall/ --stall-for 4 "$site_folder" >"$work/site.log" 2>&1 &
 pids+=($!)
 until_true 10 grep -q '^http://' "$work/site.log" || fail "the fixture site did not start"
 origin=$(head -n 1 "$work/site.log")
@@ -77,6 +92,24 @@ read -r left top < <(window_place)
 xdotool mousemove $((left + 650)) $((top + 258)) click 1
 until_true 20 test -f "$work/images/second.jpg" || fail "the address given did not download"
 cmp -s "$work/images/first.jpg" "$site_folder/img/first.jpg" || fail "first.jpg differs"
+
+# The job waits 4 s for its last image (then a 404, as the missing one); meanwhile the tray icon
+# hides the window, so the job ends out of sight and the tray says how it went.
+until_true 10 grep -q '^/stall/third.jpg$' "$work/site.log" || fail "the job never reached the stall"
+double_click_tray
+xwininfo -id "$window" | grep -q IsUnMapped || fail "the tray icon did not hide the window"
+until_true 10 tray_message || fail "no tray message when the job ended hidden: $(program_windows)"
+shot 2_tray_message
+# A click on the message closes it (the program gives the click no meaning of its own).
+read -r balloon < <(program_windows | awk '$2 > 64 || $3 > 64 {print $1; exit}')
+eval "$(xdotool getwindowgeometry --shell "$balloon")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+until_true 5 eval '! tray_message' || fail "a click did not close the tray message"
+double_click_tray
+until_true 5 state_is Normal || fail "the tray icon did not show the window again: $(wm_state)"
+read -r left top < <(window_place)
+until_true 5 failed_mark_shown "$left" "$top" || fail "the failed links are not marked red"
+shot 3_failed_job
 
 # Quick clicks on the background (30, 200), then the pointer wanders off with no button down.
 for try in 1 2 3; do
@@ -104,7 +137,7 @@ read -r moved_left moved_top < <(window_place)
 xdotool mousemove $((moved_left + 400)) $((moved_top + 300))
 sleep 0.5
 [ "$(window_place)" = "$moved_left $moved_top" ] || fail "the window followed after the drag"
-shot 2_moved
+shot 4_moved
 
 # Minimised, hidden and shown again from the tray: minimised still.
 xdotool windowminimize "$window"
@@ -116,7 +149,7 @@ double_click_tray
 until_true 5 state_is Iconic || fail "the window came back as $(wm_state), not minimised"
 sleep 1
 state_is Iconic || fail "the window left its minimised state: $(wm_state)"
-shot 3_minimised
+shot 5_minimised
 
 # The window's close (openbox's Alt+F4) ends the program.
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowmap "$window"

@@ -84,13 +84,8 @@ cmp -s "$work/images/first.jpg" "$site_folder/img/first.jpg" || fail "first.jpg 
 cmp -s "$work/images/second.jpg" "$site_folder/img/second.jpg" || fail "second.jpg differs"
 until_true 10 grep -q '^/stall/third.jpg$' "$work/site.log" || fail "the job never reached the stall"
 [ ! -e "$work/images/missing.jpg" ] || fail "the missing image's error page was saved"
-# The missing image's line of the image list (72, 222, 488 x 120) turns red within a batch.
-failed_mark_shown() {
-    import -window root -crop "488x120+$((left + 72))+$((top + 222))" "$work/list.png" &&
-        [ "$(convert "$work/list.png" -fill black -fuzz 12% +opaque 'rgb(204,0,0)' \
-            -fill white -opaque 'rgb(204,0,0)' -format '%[fx:mean*w*h]' info:)" != 0 ]
-}
-until_true 5 failed_mark_shown || fail "the failed link is not marked in the image list"
+# The missing image's line of the image list turns red within a batch.
+until_true 5 failed_mark_shown "$left" "$top" || fail "the failed link is not marked in the image list"
 shot 3_downloading
 
 eval "$(xdotool getwindowgeometry --shell "$(tray_icon)")"

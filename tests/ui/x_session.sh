@@ -16,3 +16,10 @@ trap 'fail "line $LINENO failed: $BASH_COMMAND"' ERR
 # gone PID: the process has ended. One that nobody has waited for yet stays as a zombie, which
 # kill -0 would still find.
 gone() { [ ! -e "/proc/$1" ] || grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
+# failed_mark_shown LEFT TOP: the image list (72, 222, 488 x 120) of the window whose client area
+# begins at LEFT TOP on the screen shows a line in the failed links' red.
+failed_mark_shown() {
+    import -window root -crop "488x120+$(($1 + 72))+$(($2 + 222))" "$work/list.png" &&
+        [ "$(convert "$work/list.png" -fill black -fuzz 12% +opaque 'rgb(204,0,0)' \
+            -fill white -opaque 'rgb(204,0,0)' -format '%[fx:mean*w*h]' info:)" != 0 ]
+}

@@ -1,4 +1,5 @@
-// shibei-sample-site [--log] [--stall-under PREFIX] [--second-origin] [--cookie-wall PATH] FOLDER:
+// shibei-sample-site [--log] [--stall-under PREFIX [--stall-for SECONDS]] [--second-origin]
+//                    [--cookie-wall PATH] FOLDER:
 // serves the files of FOLDER on a free port of 127.0.0.1 and prints its address
 // ("http://127.0.0.1:PORT") as the first line on stdout. In .html, .css and .js files every
 // "{{ORIGIN}}" is replaced by that address and every "{{HOST}}" by "127.0.0.1:PORT", so the
@@ -6,7 +7,8 @@
 //
 // For the end-to-end test: --log prints every request's target on a line of its own as it
 // arrives; a request under --stall-under PREFIX is never answered, so that a job is caught in the
-// middle of a fetch.
+// middle of a fetch, or, with --stall-for SECONDS, answered as any other after that long, so that
+// a job ends a moment later.
 //
 // For today's pages (samples/today): --second-origin serves the same folder on a second port too,
 // printed as the second line and named by "{{ORIGIN2}}" and "{{HOST2}}", so that a page can hold a
@@ -16,8 +18,10 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -73,6 +77,7 @@ int main(int argc, char* argv[]) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     bool log = false;
     std::string stallPrefix;
+    int stallSeconds = 0; // 0: for ever
     std::string folder;
     bool secondOrigin = false;
     std::string cookieWall;
@@ -85,6 +90,8 @@ int main(int argc, char* argv[]) {
             cookieWall = arguments[++i];
         } else if (arguments[i] == "--stall-under" && i + 1 < arguments.size()) {
             stallPrefix = arguments[++i];
+        } else if (arguments[i] == "--stall-for" && i + 1 < arguments.size()) {
+            stallSeconds = std::max(1, std::atoi(arguments[++i].c_str()));
         } else if (folder.empty()) {
             folder = arguments[i];
         } else {
@@ -93,8 +100,9 @@ int main(int argc, char* argv[]) {
         }
     }
     if (folder.empty() || !std::filesystem::is_directory(folder)) {
-        std::cerr << "usage: shibei-sample-site [--log] [--stall-under PREFIX] [--second-origin] "
-                     "[--cookie-wall PATH] FOLDER\n";
+        std::cerr
+            << "usage: shibei-sample-site [--log] [--stall-under PREFIX [--stall-for SECONDS]]"
+               " [--second-origin] [--cookie-wall PATH] FOLDER\n";
         return 2;
     }
     const std::filesystem::path root = std::filesystem::canonical(folder);
@@ -119,8 +127,12 @@ int main(int argc, char* argv[]) {
             announce(request.target);
         }
         if (!stallPrefix.empty() && request.path.rfind(stallPrefix, 0) == 0) {
-            for (;;) {
-                std::this_thread::sleep_for(std::chrono::seconds(60));
+            if (stallSeconds > 0) {
+                std::this_thread::sleep_for(std::chrono::seconds(stallSeconds));
+            } else {
+                for (;;) {
+                    std::this_thread::sleep_for(std::chrono::seconds(60));
+                }
             }
         }
         if (!cookieWall.empty() && request.path == cookieWall && !hasSessionCookie(request)) {
