@@ -4,6 +4,7 @@
 #include <optional>
 #include <unistd.h>
 
+#include "cli/options.h"
 #include "text/gb18030.h"
 #include "text/readable_bytes.h"
 
@@ -70,7 +71,10 @@ std::int32_t ConsoleView::progressPosition() {
     return m_position;
 }
 
-void ConsoleView::jobStarted(engine::JobId, engine::JobKind) {}
+void ConsoleView::jobStarted(engine::JobId, engine::JobKind) {
+    std::lock_guard lock(m_mutex);
+    m_itemPageFailed = false;
+}
 
 void ConsoleView::progressMoved(engine::JobId, std::int32_t position) {
     std::lock_guard lock(m_mutex);
@@ -106,11 +110,26 @@ void ConsoleView::pageTextFailed(engine::JobId, engine::PageText which, const te
     std::lock_guard lock(m_mutex);
     if (which == engine::PageText::ItemPage) {
         m_addressUnanswered = true;
+        m_itemPageFailed = true;
     }
     printLine(stderr, "failed: " + printable(address) + ": " + engine::failureText(outcome));
 }
 
-void ConsoleView::jobFinished(engine::JobId, engine::JobKind, const engine::JobCounts&) {}
+void ConsoleView::jobFinished(engine::JobId, engine::JobKind kind,
+                              const engine::JobCounts& counts) {
+    std::lock_guard lock(m_mutex);
+    // An answered page with no image link at all: today's item pages answer a client that runs
+    // no script so. The window offers its browser here; the command line names --render.
+    if (kind != engine::JobKind::Page || m_itemPageFailed || m_quiet ||
+        counts.saved + counts.alreadyThere + counts.failed > 0) {
+        return;
+    }
+    std::string note = "note: " + printable(m_address) + ": no image found";
+    if (renderBuiltIn()) {
+        note += " (a page that shows its images only to a browser needs --render)";
+    }
+    printLine(stderr, note);
+}
 
 void ConsoleView::addressFailed(const text::Text& address, const std::string& reason) {
     std::lock_guard lock(m_mutex);

@@ -68,6 +68,7 @@ private:
     std::int32_t m_position = 0;
     engine::JobCounts m_totals;
     bool m_addressUnanswered = false;
+    bool m_itemPageFailed = false; // the running job's item page brought no answer
 };
 
 // A link or address as one line for the terminal: UTF-8 (bytes that are not GB18030 pass as

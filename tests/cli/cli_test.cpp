@@ -65,6 +65,12 @@ TEST(CliTest, DefaultsToTheCurrentDirectory) {
     EXPECT_EQ(folder.contents().at("b.gif"), Gif);
 }
 
+#ifdef SHIBEI_CLI_RENDER
+const std::string RenderHint = " (a page that shows its images only to a browser needs --render)";
+#else
+const std::string RenderHint;
+#endif
+
 // What each kind of run prints on stderr and how it exits: 0 when every image was saved or was
 // there already, 1 when one failed or an address given brought no answer at all.
 TEST(CliTest, OutcomesDecideTheLinesAndTheExitStatus) {
@@ -92,10 +98,13 @@ TEST(CliTest, OutcomesDecideTheLinesAndTheExitStatus) {
         {{a, server.url("/there.jpg")},
          0,
          "1 saved, 1 already there, 0 failed, 0 stylesheets read\n"},
-        // An error page is an answer: its links (none) are harvested, nothing failed.
+        // An error page is an answer: its links (none) are harvested, nothing failed. A page with
+        // no image link is noted.
         {{server.url("/missing.htm")},
          0,
-         "0 saved, 0 already there, 0 failed, 0 stylesheets read\n"},
+         "note: " + server.url("/missing.htm") + ": no image found" + RenderHint + "\n" +
+             "0 saved, 0 already there, 0 failed, 0 stylesheets read\n"},
+        {{"--quiet", server.url("/missing.htm")}, 0, ""},
         {{login, a},
          1,
          "failed: " + login + ": not an image (text/html)\n" +
