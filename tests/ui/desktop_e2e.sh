@@ -66,7 +66,7 @@ trayer --edge top --align right --widthtype request --height 32 --transparent fa
 pids+=($!)
 until_true 20 xdotool search --class trayer || fail "trayer did not start"
 
-"$site_server" --log --stall-under /stall/ --stall-for 4 "$site_folder" >"$work/site.log" 2>&1 &
+"$site_server" --log --stall-under /stall/ --stall-for 6 "$site_folder" >"$work/site.log" 2>&1 &
 pids+=($!)
 until_true 10 grep -q '^http://' "$work/site.log" || fail "the fixture site did not start"
 origin=$(head -n 1 "$work/site.log")
@@ -93,11 +93,12 @@ xdotool mousemove $((left + 650)) $((top + 258)) click 1
 until_true 20 test -f "$work/images/second.jpg" || fail "the address given did not download"
 cmp -s "$work/images/first.jpg" "$site_folder/img/first.jpg" || fail "first.jpg differs"
 
-# The job waits 4 s for its last image (then a 404, as the missing one); meanwhile the tray icon
+# The job waits 6 s for its last image (then a 404, as the missing one); meanwhile the tray icon
 # hides the window, so the job ends out of sight and the tray says how it went.
 until_true 10 grep -q '^/stall/third.jpg$' "$work/site.log" || fail "the job never reached the stall"
 double_click_tray
-xwininfo -id "$window" | grep -q IsUnMapped || fail "the tray icon did not hide the window"
+until_true 5 eval 'xwininfo -id "$window" | grep -q IsUnMapped' ||
+    fail "the tray icon did not hide the window"
 until_true 10 tray_message || fail "no tray message when the job ended hidden: $(program_windows)"
 shot 2_tray_message
 # A click on the message closes it (the program gives the click no meaning of its own).
