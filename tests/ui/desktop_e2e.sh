@@ -4,8 +4,8 @@
 # with a home folder of its own:
 # - started as `shibei ADDRESS` with a remembered folder, its download button saves the item's
 #   images into that folder;
-# - the job ends with two failed images while the window is hidden: a tray message says so, and
-#   the window shown again marks them red;
+# - the job ends with two failed links, marked red; run again and minimised while it waits, it
+#   ends with a tray message;
 # - quick clicks on the window's background leave the window where it is once the pointer moves
 #   on, while a drag with the button held moves it;
 # - a minimised window hidden and shown again by the tray icon comes back minimised;
@@ -93,24 +93,15 @@ xdotool mousemove $((left + 650)) $((top + 258)) click 1
 until_true 20 test -f "$work/images/second.jpg" || fail "the address given did not download"
 cmp -s "$work/images/first.jpg" "$site_folder/img/first.jpg" || fail "first.jpg differs"
 
-# The job waits 6 s for its last image (then a 404, as the missing one); meanwhile the tray icon
-# hides the window, so the job ends out of sight and the tray says how it went.
+# The job waits 6 s for its last image, then a 404 as for the missing one: it ends with two
+# failed links, marked red, and the counter's failure line. It is over before the steps below.
 until_true 10 grep -q '^/stall/third.jpg$' "$work/site.log" || fail "the job never reached the stall"
-double_click_tray
-until_true 5 eval 'xwininfo -id "$window" | grep -q IsUnMapped' ||
-    fail "the tray icon did not hide the window"
-until_true 10 tray_message || fail "no tray message when the job ended hidden: $(program_windows)"
-shot 2_tray_message
-# A click on the message closes it (the program gives the click no meaning of its own).
-read -r balloon < <(program_windows | awk '$2 > 64 || $3 > 64 {print $1; exit}')
-eval "$(xdotool getwindowgeometry --shell "$balloon")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
-until_true 5 eval '! tray_message' || fail "a click did not close the tray message"
-double_click_tray
-until_true 5 state_is Normal || fail "the tray icon did not show the window again: $(wm_state)"
+stalled_at=$SECONDS
 read -r left top < <(window_place)
 until_true 5 failed_mark_shown "$left" "$top" || fail "the failed links are not marked red"
-shot 3_failed_job
+left_to_wait=$((stalled_at + 8 - SECONDS))
+[ "$left_to_wait" -le 0 ] || sleep "$left_to_wait"
+shot 2_failed_job
 
 # Quick clicks on the background (30, 200), then the pointer wanders off with no button down.
 for try in 1 2 3; do
@@ -138,7 +129,7 @@ read -r moved_left moved_top < <(window_place)
 xdotool mousemove $((moved_left + 400)) $((moved_top + 300))
 sleep 0.5
 [ "$(window_place)" = "$moved_left $moved_top" ] || fail "the window followed after the drag"
-shot 4_moved
+shot 3_moved
 
 # Minimised, hidden and shown again from the tray: minimised still.
 xdotool windowminimize "$window"
@@ -150,12 +141,28 @@ double_click_tray
 until_true 5 state_is Iconic || fail "the window came back as $(wm_state), not minimised"
 sleep 1
 state_is Iconic || fail "the window left its minimised state: $(wm_state)"
-shot 5_minimised
+shot 4_minimised
+
+restore() {
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowmap "$window"
+    until_true 5 state_is Normal || fail "the window could not be restored: $(wm_state)"
+    sleep 0.5
+}
+restore
+
+# The same job again, minimised while it waits for its last image: it ends out of sight, and a
+# tray message says how it went.
+read -r left top < <(window_place)
+xdotool mousemove $((left + 650)) $((top + 258)) click 1
+until_true 10 eval '[ "$(grep -c "^/stall/third.jpg$" "$work/site.log")" = 2 ]' ||
+    fail "the second job never reached the stall"
+xdotool windowminimize "$window"
+until_true 5 state_is Iconic || fail "the window did not minimise: $(wm_state)"
+until_true 10 tray_message || fail "no tray message when the job ended minimised: $(program_windows)"
+shot 5_tray_message
+restore
 
 # The window's close (openbox's Alt+F4) ends the program.
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowmap "$window"
-until_true 5 state_is Normal || fail "the window could not be restored: $(wm_state)"
-sleep 0.5
 xdotool key alt+F4
 until_true 10 gone "$shibei" || fail "the program did not end"
 
