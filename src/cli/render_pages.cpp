@@ -10,6 +10,7 @@
 #include <system_error>
 #include <variant>
 
+#include "engine/files.h"
 #include "engine/rendered_job.h"
 #include "offscreen_module.h"
 
@@ -26,14 +27,12 @@ bool loopbackOnly() {
 // Where the module may be: beside the program (the build tree), then where the installation puts
 // it relative to the program's folder.
 std::vector<std::filesystem::path> moduleCandidates() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
+    const auto folder = engine::programFolder();
+    if (!folder) {
         return {};
     }
-    const std::filesystem::path folder = program.parent_path();
-    return {folder / render::OffscreenModuleFile,
-            folder / SHIBEI_OFFSCREEN_MODULE_FROM_BIN / render::OffscreenModuleFile};
+    return {*folder / render::OffscreenModuleFile,
+            *folder / SHIBEI_OFFSCREEN_MODULE_FROM_BIN / render::OffscreenModuleFile};
 }
 
 // The rendering module, or why it cannot be loaded.

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 #include "engine/interrupt_cleanup.h"
@@ -157,6 +158,15 @@ text::Text currentDirectory() {
     const std::string native(raw);
     std::free(raw);
     return text::utf8ToGb18030(native).value_or(text::Text{});
+}
+
+std::optional<std::filesystem::path> programFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return std::nullopt;
+    }
+    return program.parent_path();
 }
 
 } // namespace shibei::engine

@@ -3,6 +3,7 @@
 // The file layer under saving: paths are Text (GB18030) and become native (UTF-8) names here, by
 // the one mapping of native_path.h.
 
+#include <filesystem>
 #include <optional>
 
 #include "text/text.h"
@@ -48,5 +49,9 @@ WriteResult writeWholeFile(const text::Text& path, const text::Bytes& body);
 // The process's current directory as Text, without a trailing separator except at the root;
 // empty when it cannot be read or written as GB18030.
 text::Text currentDirectory();
+
+// The folder that holds the running program's file (native path); nullopt when the system does
+// not tell. A Windows build asks GetModuleFileNameW here.
+std::optional<std::filesystem::path> programFolder();
 
 } // namespace shibei::engine

@@ -41,10 +41,9 @@ constexpr const char* DesktopEntryName = "shibei";
 // Before Qt is up: Qt's own notion of the program's folder needs the application object, and
 // the folder must be the current directory before anything else runs.
 void enterProgramFolder() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        std::filesystem::current_path(program.parent_path(), error);
+    if (const auto folder = engine::programFolder()) {
+        std::error_code error;
+        std::filesystem::current_path(*folder, error);
     }
 }
 
