@@ -29,29 +29,9 @@ window_place() {
 # ICCCM's WM_STATE of the main window: Normal, Iconic or Withdrawn.
 wm_state() { xprop -id "$window" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'; }
 state_is() { [ "$(wm_state)" = "$1" ]; }
-tray_icon() {
-    local icon
-    for icon in $(xdotool search --pid "$shibei" 2>/dev/null); do
-        xwininfo -id "$icon" 2>/dev/null | grep -q IsViewable || continue
-        xprop -id "$icon" _NET_WM_NAME 2>/dev/null | grep -q '"拾贝画匣"' || continue
-        eval "$(xdotool getwindowgeometry --shell "$icon")"
-        [ "$WIDTH" -le 64 ] && [ "$HEIGHT" -le 64 ] && echo "$icon" && return 0
-    done
-    return 1
-}
-# The program's viewable windows but the main window, one a line: id, width, height, name.
-program_windows() {
-    local other
-    for other in $(xdotool search --pid "$shibei" 2>/dev/null); do
-        [ "$other" != "$window" ] || continue
-        xwininfo -id "$other" 2>/dev/null | grep -q IsViewable || continue
-        eval "$(xdotool getwindowgeometry --shell "$other")"
-        echo "$other $WIDTH $HEIGHT $(xprop -id "$other" _NET_WM_NAME 2>/dev/null | sed 's/.*= //')"
-    done
-}
 # Qt's own message balloon beside the tray icon (there is no notification service here): a
-# window of the program larger than the icon.
-tray_message() { program_windows | awk '$2 > 64 || $3 > 64 {f=1} END {exit !f}'; }
+# window of the program besides the main window, larger than the icon.
+tray_message() { shown_windows | awk -v main="$window" '$1 != main && ($2 > 64 || $3 > 64) {f=1} END {exit !f}'; }
 double_click_tray() {
     eval "$(xdotool getwindowgeometry --shell "$(tray_icon)")"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat 2 --delay 100 1
@@ -158,7 +138,7 @@ until_true 10 eval '[ "$(grep -c "^/stall/third.jpg$" "$work/site.log")" = 2 ]' 
     fail "the second job never reached the stall"
 xdotool windowminimize "$window"
 until_true 5 state_is Iconic || fail "the window did not minimise: $(wm_state)"
-until_true 10 tray_message || fail "no tray message when the job ended minimised: $(program_windows)"
+until_true 10 tray_message || fail "no tray message when the job ended minimised: $(shown_windows)"
 shot 5_tray_message
 restore
 

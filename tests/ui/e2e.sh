@@ -18,21 +18,9 @@ source "$(dirname "$0")/x_session.sh"
 program_ended() { gone "$shibei"; }
 main_window_shown() { xdotool search --onlyvisible --name 'V3\.0$'; }
 main_window_hidden() { ! main_window_shown; }
-# The program's viewable windows, one a line: id, _NET_WM_NAME, width and height. (xdotool
-# matches the legacy name only, which Qt leaves empty on some of them.)
-shown_windows() {
-    local window
-    for window in $(xdotool search --pid "$shibei" 2>/dev/null); do
-        xwininfo -id "$window" 2>/dev/null | grep -q IsViewable || continue
-        eval "$(xdotool getwindowgeometry --shell "$window")"
-        echo "$window $(xprop -id "$window" _NET_WM_NAME 2>/dev/null | sed 's/.*= //') $WIDTH $HEIGHT"
-    done
-}
-# The tray icon's own window, embedded in trayer: named after the program and icon-sized.
-tray_icon() { shown_windows | awk '$2 == "\"拾贝画匣\"" && $3 <= 64 && $4 <= 64 {print $1; f=1} END {exit !f}'; }
 # A window of the program that is not the main window nor the tray icon: the open menu.
 popup_shown() {
-    [ "$(shown_windows | awk '$2 == "\"拾贝画匣\"" && $4 > 64' | wc -l)" -ge 1 ]
+    [ "$(shown_windows | awk '$4 == "\"拾贝画匣\"" && $3 > 64' | wc -l)" -ge 1 ]
 }
 
 trayer --edge top --align right --widthtype request --height 32 --transparent false \

@@ -23,3 +23,25 @@ failed_mark_shown() {
         [ "$(convert "$work/list.png" -fill black -fuzz 12% +opaque 'rgb(204,0,0)' \
             -fill white -opaque 'rgb(204,0,0)' -format '%[fx:mean*w*h]' info:)" != 0 ]
 }
+# The program's ($shibei) viewable windows, one a line: id, width, height, _NET_WM_NAME (last, as
+# it may hold spaces). xdotool matches the legacy name only, which Qt leaves empty on some of them.
+shown_windows() {
+    # A window may go between the search and the questions (a tooltip, a closing menu).
+    local window geometry X Y WIDTH HEIGHT SCREEN WINDOW
+    for window in $(xdotool search --pid "$shibei" 2>/dev/null); do
+        xwininfo -id "$window" 2>/dev/null | grep -q IsViewable || continue
+        geometry=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null) || continue
+        eval "$geometry"
+        echo "$window $WIDTH $HEIGHT $(xprop -id "$window" _NET_WM_NAME 2>/dev/null | sed 's/.*= //')"
+    done
+}
+# The tray icon's own window, embedded in trayer: named after the program and icon-sized. Asked
+# for up to 3 s, as xdotool's search comes back empty when a window goes while it walks the tree.
+tray_icon() {
+    for _ in $(seq 1 30); do
+        shown_windows | awk '$4 == "\"拾贝画匣\"" && $2 <= 64 && $3 <= 64 && !f {print $1; f=1}
+            END {exit !f}' && return 0
+        sleep 0.1
+    done
+    return 1
+}
