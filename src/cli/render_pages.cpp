@@ -72,7 +72,7 @@ bool renderPages(const std::vector<text::Text>& addresses, const std::vector<net
     module.prepareOffscreenEnvironment();
     const auto pages = module.renderOffscreen({addresses, cookies, loopbackOnly()});
     for (const render::RenderedPage& page : pages) {
-        const auto images = engine::addressesOf(page.links, false);
+        const auto images = engine::addressesOf(page.item.links, false);
         if (images.empty()) {
             std::string reason = "no image found";
             if (!page.loaded) {

@@ -7,23 +7,11 @@
 #include <vector>
 
 #include "engine/job_view.h"
+#include "engine/rendered_item.h"
 #include "net/fetch.h"
 #include "text/text.h"
 
 namespace shibei::engine {
-
-// Where on the page the image stood, as far as the page says.
-enum class ImageGroup { Main, Colour, Description, Other };
-
-struct RenderedLink {
-    text::Text address; // absolute and full-size
-    ImageGroup group = ImageGroup::Other;
-    // Page furniture (a logo, an icon, a spacer): shown under 100 px on both sides under an
-    // address that named no variant. Offered unticked, never saved by the command line.
-    bool furniture = false;
-    int width = 0; // as shown on the page, CSS pixels; 0 when it was not shown
-    int height = 0;
-};
 
 // A rendered page's images: drop page furniture when asked; the rest in page order.
 std::vector<text::Text> addressesOf(const std::vector<RenderedLink>& links, bool withFurniture);

@@ -18,7 +18,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/rendered_job.h"
+#include "engine/rendered_item.h"
 #include "image_requests.h"
 
 class QWebEnginePage;
@@ -27,7 +27,8 @@ namespace shibei::render {
 
 struct Collected {
     QString address; // of the top frame as shown
-    std::vector<engine::RenderedLink> links;
+    // The item: its id and title as the page gives them, and its pictures in page order.
+    engine::RenderedItem item;
     bool loginPage = false;
 };
 

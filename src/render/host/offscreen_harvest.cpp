@@ -64,7 +64,8 @@ RenderedPage renderOne(QWebEngineProfile& profile, const CookieLog& cookies,
         sinceLoad.start();
         rendered.loaded = ok;
         collector.collect(requested, [&](const Collected& collected) {
-            rendered.links = collected.links;
+            rendered.item = collected.item;
+            rendered.item.address = address;
             rendered.loginPage = collected.loginPage;
             rendered.extras.referer = collected.address.toStdString();
             rendered.collectMs = static_cast<int>(sinceLoad.elapsed());

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "engine/rendered_job.h"
+#include "engine/rendered_item.h"
 #include "net/cookies.h"
 #include "net/fetch.h"
 #include "text/text.h"
@@ -26,7 +26,7 @@ struct RenderedPage {
     text::Text requested;
     bool loaded = false;    // the page (or the page it went to) arrived
     bool loginPage = false; // it asked for a password or went to a login address
-    std::vector<engine::RenderedLink> links;
+    engine::RenderedItem item; // its address is the one requested
     // How the browser fetched the page's images: its user agent, the page as referer.
     net::FetchExtras extras;
     // The profile's cookies once the page was collected, for the image fetches.

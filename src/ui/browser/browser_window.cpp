@@ -102,7 +102,7 @@ void BrowserWindow::collect() {
     m_collector->collect(shown, [this](const render::Collected& found) {
         m_collectButton->setEnabled(true);
         m_collectButton->setText(QString::fromUtf8("下载本页图片"));
-        if (found.links.empty()) {
+        if (found.item.links.empty()) {
             emit collected(0);
             QMessageBox::information(this, windowTitle(),
                                      found.loginPage
@@ -113,7 +113,7 @@ void BrowserWindow::collect() {
         net::FetchExtras extras;
         extras.userAgent = browserProfile().httpUserAgent().toStdString();
         extras.referer = found.address.toStdString();
-        m_picker = new ImagePicker(found.links, extras, this);
+        m_picker = new ImagePicker(found.item.links, extras, this);
         m_picker->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_picker, &QDialog::accepted, this, [this] {
             if (m_picker) {
@@ -121,7 +121,7 @@ void BrowserWindow::collect() {
             }
         });
         m_picker->open();
-        emit collected(static_cast<int>(found.links.size()));
+        emit collected(static_cast<int>(found.item.links.size()));
     });
 }
 

@@ -1,0 +1,87 @@
+#pragma once
+
+// How a rendered item becomes files: which pictures are this item's, the folder of each one's
+// role and its number there, and why the others are left out. Pure: no file is touched, so the
+// command line and the window's picker plan alike and write the same tree.
+//
+//     <item id> <title>/主图/01.jpg ...       the gallery, in its order
+//                       颜色/01 <colour>.jpg   each colour choice, in page order, under its name
+//                       详情/01.jpg ...        the description, in page order
+//                       视频/主图视频.mp4, 视频/封面.jpg
+//                       其他/01.jpg ...        this item's pictures that fit no role
+//                       其他商品/01.jpg ...    other items' pictures, only when asked for
+//                       item.json
+//
+// The extension of each file is that of its bytes, decided when they arrive.
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "engine/rendered_item.h"
+#include "text/text.h"
+
+namespace shibei::engine {
+
+enum class Layout {
+    Roles, // the item folder above, with item.json
+    Flat,  // every picture in the job's folder under its address's name, no item.json
+};
+
+struct ItemOptions {
+    Layout layout = Layout::Roles;
+    bool others = false; // also save the other items' pictures, into their own folder
+    int minSize = 0;     // leave out pictures whose width or height is below this (px); 0: none
+};
+
+enum class LeftOutReason {
+    OtherItem, // another item's picture (saved only with `others`)
+    Logo,      // the shop header's logo or banner
+    Furniture, // an icon, a spacer: shown under 100 px on both sides
+    TooSmall,  // under the asked minimum size
+    NotChosen, // unticked in the picker
+};
+
+struct PlannedFile {
+    std::size_t link = 0; // index into the item's links
+    // Relative to the job's folder, "/" between folders (GB18030). Roles: the name without its
+    // extension ("123 标题/主图/01"); flat: the file name from the address.
+    text::Text stem;
+    bool extensionFromBytes = false; // roles layout: the bytes decide the extension
+    ImageGroup role = ImageGroup::Other;
+};
+
+struct LeftOutPicture {
+    std::size_t link = 0;
+    LeftOutReason reason = LeftOutReason::Furniture;
+};
+
+struct ItemPlan {
+    text::Text folder; // the item folder relative to the job's folder; empty for the flat layout
+    std::vector<PlannedFile> files; // in the order of saving: by role, then page order
+    std::vector<LeftOutPicture> leftOut;
+};
+
+// chosen: one flag per link (the picker's ticks); a link not chosen is left out as NotChosen,
+// and a chosen one is saved whatever it is (another item's into the other items' folder,
+// furniture into 其他). Without it, the command line's rules decide.
+ItemPlan planItem(const RenderedItem& item, const ItemOptions& options,
+                  const std::vector<bool>* chosen = nullptr);
+
+// The item's id from its address: the value of its `id` parameter when that is all digits,
+// else the last run of at least 6 digits in it; empty when neither.
+text::Text itemIdOf(const text::Text& address);
+
+// A name made safe as one file or folder name on Linux and Windows alike (GB18030 in and out):
+// `/ \ : * ? " < > |` and control characters become spaces, runs of spaces one, no leading
+// space, no trailing dot or space, at most maxBytes bytes of UTF-8 cut at a character.
+text::Text cleanName(const text::Text& name, std::size_t maxBytes = 80);
+
+// The folder name of an item: "<id> <title>" cleaned; the id or the title alone when the other
+// is missing; "item" when both are.
+text::Text itemFolderName(const text::Text& id, const text::Text& title);
+
+// The folder of a role (GB18030): 主图, 颜色, 详情, 视频, 其他, 其他商品.
+text::Text roleFolder(ImageGroup group);
+
+} // namespace shibei::engine
