@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "engine/page_job.h"
-#include "engine/saving.h"
+#include "engine/single_image_job.h"
 
 namespace shibei::engine {
 

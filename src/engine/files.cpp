@@ -150,6 +150,46 @@ WriteResult writeWholeFile(const text::Text& path, const text::Bytes& body) {
     return {writeErrorOf(error)};
 }
 
+bool makeFolders(const text::Text& path) {
+    const auto native = nativePathOf(path);
+    if (!native) {
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(*native, error);
+    return std::filesystem::is_directory(*native, error);
+}
+
+std::optional<text::Bytes> readWholeFile(const text::Text& path, std::size_t maxBytes) {
+    const auto native = nativePathOf(path);
+    if (!native) {
+        return std::nullopt;
+    }
+    const int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    text::Bytes content;
+    char block[65536];
+    bool whole = false;
+    while (content.size() <= maxBytes) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            whole = got == 0;
+            break;
+        }
+        content.insert(content.end(), block, block + got);
+    }
+    ::close(fd);
+    if (!whole || content.size() > maxBytes) {
+        return std::nullopt;
+    }
+    return content;
+}
+
 text::Text currentDirectory() {
     char* raw = ::getcwd(nullptr, 0);
     if (raw == nullptr) {

@@ -46,6 +46,14 @@ struct [[nodiscard]] WriteResult {
 // leaves nothing under the path (and an earlier file of that name as it was).
 WriteResult writeWholeFile(const text::Text& path, const text::Bytes& body);
 
+// Creates the folders of path that do not exist yet (as `mkdir -p`); true when path is a folder
+// afterwards. A name that becomes no native path is refused.
+bool makeFolders(const text::Text& path);
+
+// The whole content of the file at path, at most maxBytes of it; nullopt when it cannot be read
+// or is larger.
+std::optional<text::Bytes> readWholeFile(const text::Text& path, std::size_t maxBytes);
+
 // The process's current directory as Text, without a trailing separator except at the root;
 // empty when it cannot be read or written as GB18030.
 text::Text currentDirectory();

@@ -1,8 +1,8 @@
 #pragma once
 
 // The full-size rule of image addresses: a CDN serves variants of one image under its address
-// with a suffix after the extension ("X.jpg_60x60q90.jpg_.webp", "X.jpg_Q75.jpg"); the image
-// itself is the address without that suffix.
+// with a suffix after the extension ("X.jpg_60x60q90.jpg_.webp", "X.jpg_Q75.jpg") or a query
+// ("X.jpg?x-oss-process=image/resize,w_200"); the image itself is the address without them.
 
 #include <string_view>
 #include <vector>
@@ -18,8 +18,10 @@ struct FullSize {
 };
 
 // When the last piece of the address's path holds an image extension (.jpg, .jpeg, .png, .gif,
-// .webp, in any case) followed by "_", everything from that "_" to the end of the path goes; the
-// query and fragment stay as they are.
+// .webp, in any case) followed by "_", everything from that "_" to the end of the path goes. The
+// query parameters that ask an image server for a resized or re-encoded copy
+// ("x-oss-process=...", "imageView2/...", "width=...") go too, and the "?" with them when none
+// stays; other parameters and the fragment stay as they are.
 FullSize fullSizeOf(std::string_view address);
 
 // The positions (0-based) of the first of each run of equal addresses, in order: what stays of a

@@ -8,10 +8,9 @@
 
 #include "engine/fetched_text.h"
 #include "engine/image_fetch.h"
+#include "engine/link_saver.h"
 #include "engine/links.h"
 #include "engine/marker_address.h"
-#include "engine/saving.h"
-#include "engine/transfer_pool.h"
 #include "net/fetch.h"
 
 namespace shibei::engine {
@@ -28,11 +27,11 @@ constexpr std::string_view StylesheetMarker = ".css";
 
 // A page text is harvested whatever its status: an error page may still name images. Only a
 // text that brought no answer at all is reported. The text stays in the bytes the fetch gave.
-FetchedText fetchText(JobView& view, const SaveState& state, PageText which,
+FetchedText fetchText(JobView& view, const LinkSaver& saver, PageText which,
                       const text::Text& address) {
     net::FetchResult result = net::fetch(address);
     if (result.error != net::FetchError::None) {
-        view.pageTextFailed(state.job, which, address, fetchFailure(result));
+        view.pageTextFailed(saver.job(), which, address, fetchFailure(result));
     }
     return FetchedText(std::move(result.body));
 }
@@ -40,11 +39,11 @@ FetchedText fetchText(JobView& view, const SaveState& state, PageText which,
 // The per-link steps of the first three stages: clean, read the format, filter, save. The format
 // is read for every link, so a change in the window applies from the next link on.
 void saveMatches(JobView& view, std::string_view text, const boost::regex& pattern,
-                 RemovalList removals, SaveState& state) {
+                 RemovalList removals, LinkSaver& saver) {
     forEachMatch(text, pattern, [&](std::string_view match) {
         const text::Text link = cleanLink(match, removals);
         if (hasFormat(link, view.formatText())) {
-            saveLink(view, link, state);
+            saver.save(link);
         }
     });
 }
@@ -54,38 +53,38 @@ void saveMatches(JobView& view, std::string_view text, const boost::regex& patte
 // stage fetches nothing and finds nothing; the job goes on. An address too long to copy loses
 // the stage, never the process.
 void harvestNamedText(JobView& view, PageText which, std::optional<std::string_view> address,
-                      SaveState& state) {
+                      LinkSaver& saver) {
     if (!address) {
         return;
     }
     const boost::regex pattern = quotedLinkPattern();
     FetchedText named;
     try {
-        named = fetchText(view, state, which, text::Text(*address));
+        named = fetchText(view, saver, which, text::Text(*address));
     } catch (const std::bad_alloc&) {
         return;
     }
-    saveMatches(view, named.view(), pattern, QuoteRemovals, state);
+    saveMatches(view, named.view(), pattern, QuoteRemovals, saver);
 }
 
 // Item page, script and description stages. The prepared page text lives through all three:
 // its ")" became double quotes, so an address inside url(...) or before a ")" ends there.
-void harvestPage(JobView& view, SaveState& state) {
+void harvestPage(JobView& view, LinkSaver& saver) {
     const boost::regex pattern = quotedLinkPattern();
-    FetchedText page = fetchText(view, state, PageText::ItemPage, view.addressText());
+    FetchedText page = fetchText(view, saver, PageText::ItemPage, view.addressText());
     page.prepareQuotes();
     const std::string_view prepared = page.view();
-    saveMatches(view, prepared, pattern, ItemPageRemovals, state);
-    view.progressMoved(state.job, 10);
+    saveMatches(view, prepared, pattern, ItemPageRemovals, saver);
+    view.progressMoved(saver.job(), 10);
 
     if (text::findText(prepared, ScriptMarker) > 0) {
-        harvestNamedText(view, PageText::Script, addressSpanAfter(prepared, ScriptMarker), state);
+        harvestNamedText(view, PageText::Script, addressSpanAfter(prepared, ScriptMarker), saver);
     }
-    view.progressMoved(state.job, 20);
+    view.progressMoved(saver.job(), 20);
 
     if (text::findText(prepared, DescriptionWord) > 0) {
         harvestNamedText(view, PageText::Description, addressSpanAfter(prepared, DescriptionMarker),
-                         state);
+                         saver);
     }
 }
 
@@ -99,9 +98,9 @@ std::int32_t progressAfter(std::int32_t position, std::size_t ordinal) {
 
 // The stylesheet stage: the page (fetched again, nothing replaced) only points at stylesheets;
 // what is saved comes from the stylesheets themselves. A stylesheet linked twice is fetched twice.
-void harvestStylesheets(JobView& view, SaveState& state) {
+void harvestStylesheets(JobView& view, LinkSaver& saver) {
     const boost::regex quoted = quotedLinkPattern();
-    const FetchedText page = fetchText(view, state, PageText::ItemPage, view.addressText());
+    const FetchedText page = fetchText(view, saver, PageText::ItemPage, view.addressText());
     const boost::regex css = cssLinkPattern();
 
     std::size_t ordinal = 0;
@@ -111,17 +110,14 @@ void harvestStylesheets(JobView& view, SaveState& state) {
         if (text::findText(pageLink, StylesheetMarker) <= 0) {
             return;
         }
-        view.progressMoved(state.job, progressAfter(view.progressPosition(), ordinal));
-        {
-            std::lock_guard lock(state.mutex);
-            ++state.counts.stylesheets;
-        }
-        view.stylesheetListed(state.job, pageLink);
+        view.progressMoved(saver.job(), progressAfter(view.progressPosition(), ordinal));
+        saver.countStylesheet();
+        view.stylesheetListed(saver.job(), pageLink);
         // Here the filter looks at the match as found, its quotes and ")" still on.
-        const FetchedText stylesheet = fetchText(view, state, PageText::Stylesheet, pageLink);
+        const FetchedText stylesheet = fetchText(view, saver, PageText::Stylesheet, pageLink);
         forEachMatch(stylesheet.view(), css, [&](std::string_view match) {
             if (hasFormat(match, view.formatText())) {
-                saveLink(view, cleanLink(match, QuoteRemovals), state);
+                saver.save(cleanLink(match, QuoteRemovals));
             }
         });
     });
@@ -135,31 +131,20 @@ std::optional<text::Text> addressAfter(std::string_view text, std::string_view m
 }
 
 void pageJob(JobView& view) {
-    SaveState state;
-    state.job = nextJobId();
-    // Several transfers at once only when asked for; one is the classic order, request for request.
-    std::optional<TransferPool> pool;
-    if (const int transfers = view.transfers(); transfers > 1) {
-        pool.emplace(transfers, std::size_t{4} * static_cast<std::size_t>(transfers));
-        if (pool->running()) {
-            state.pool = &*pool;
-        }
-    }
-    view.jobStarted(state.job, JobKind::Page);
-    view.progressMoved(state.job, 1);
+    LinkSaver saver(view, JobKind::Page);
+    view.jobStarted(saver.job(), JobKind::Page);
+    view.progressMoved(saver.job(), 1);
 
     if (view.harvestChecked()) {
-        harvestPage(view, state);
+        harvestPage(view, saver);
     }
 
-    view.progressMoved(state.job, 40);
-    harvestStylesheets(view, state);
+    view.progressMoved(saver.job(), 40);
+    harvestStylesheets(view, saver);
 
-    if (state.pool != nullptr) {
-        state.pool->drain();
-    }
-    view.progressMoved(state.job, 100);
-    view.jobFinished(state.job, JobKind::Page, state.counts);
+    const JobCounts counts = saver.finish();
+    view.progressMoved(saver.job(), 100);
+    view.jobFinished(saver.job(), JobKind::Page, counts);
 }
 
 } // namespace shibei::engine

@@ -12,7 +12,7 @@
 namespace shibei::engine {
 
 // Thread: its own worker thread. Owns every text, match list and compiled pattern it makes,
-// and one SaveState that runs through all its stages.
+// and one LinkSaver that runs through all its stages.
 void pageJob(JobView& view);
 
 // The address that text names after marker: from the first occurrence of the marker up to the

@@ -1,6 +1,6 @@
 #include "engine/rendered_job.h"
 
-#include "engine/saving.h"
+#include "engine/link_saver.h"
 
 namespace shibei::engine {
 
@@ -16,19 +16,19 @@ std::vector<text::Text> addressesOf(const std::vector<RenderedLink>& links, bool
 
 void renderedJob(JobView& view, const std::vector<text::Text>& addresses,
                  const net::FetchExtras& extras) {
-    SaveState state;
-    state.job = nextJobId();
-    view.jobStarted(state.job, JobKind::Page);
-    view.progressMoved(state.job, 0);
+    LinkSaver saver(view, JobKind::Page);
+    view.jobStarted(saver.job(), JobKind::Page);
+    view.progressMoved(saver.job(), 0);
     const auto total = static_cast<std::int32_t>(addresses.size());
     for (const text::Text& address : addresses) {
         if (!address.empty()) {
-            saveLink(view, address, state, &extras);
+            saver.save(address, &extras);
         }
-        view.progressMoved(state.job, total > 0 ? state.listed * 100 / total : 100);
+        view.progressMoved(saver.job(), total > 0 ? saver.listed() * 100 / total : 100);
     }
-    view.progressMoved(state.job, 100);
-    view.jobFinished(state.job, JobKind::Page, state.counts);
+    const JobCounts counts = saver.finish();
+    view.progressMoved(saver.job(), 100);
+    view.jobFinished(saver.job(), JobKind::Page, counts);
 }
 
 } // namespace shibei::engine

@@ -1,5 +1,5 @@
 // Faulty servers against a whole page job. One server misbehaves in one way (a fault) and stands in
-// one place of the job (a role): the image that saveLink fetches, the item page, the configuration
+// one place of the job (a role): the image that the saver fetches, the item page, the configuration
 // script, the description page or a stylesheet. Everything else comes from a healthy loopback
 // server. Each row checks what the job lists, what the folder holds afterwards, and that the job
 // made its closing writes.
@@ -28,7 +28,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/saving.h"
+#include "engine/link_saver.h"
 #include "loopback_server.h"
 #include "net/fetch.h"
 #include "raw_server.h"

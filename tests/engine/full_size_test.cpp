@@ -44,7 +44,20 @@ INSTANTIATE_TEST_SUITE_P(
         FullSizeCase{"http://h/i/X_60x60.jpg", "http://h/i/X_60x60.jpg"},
         FullSizeCase{"http://h/i/X.jpgx_1.jpg", "http://h/i/X.jpgx_1.jpg"},
         FullSizeCase{"http://h/i/X.bmp_1.bmp", "http://h/i/X.bmp_1.bmp"},
-        FullSizeCase{"http://h/a.jpg_d/X.png", "http://h/a.jpg_d/X.png"}, FullSizeCase{"", ""}));
+        FullSizeCase{"http://h/a.jpg_d/X.png", "http://h/a.jpg_d/X.png"}, FullSizeCase{"", ""},
+        // Queries that ask for a resized or re-encoded copy go, with the suffix chain, in any
+        // case; other parameters and the fragment stay.
+        FullSizeCase{"http://h/i/X.jpg?x-oss-process=image/resize,w_200", "http://h/i/X.jpg"},
+        FullSizeCase{"http://h/i/X.jpg_60x60.jpg?imageView2/2/w/200/q/75", "http://h/i/X.jpg"},
+        FullSizeCase{"http://h/i/X.png?imageMogr2/thumbnail/!50p", "http://h/i/X.png"},
+        FullSizeCase{"http://h/i/X.jpg?width=200&height=100", "http://h/i/X.jpg"},
+        FullSizeCase{"http://h/i/X.jpg?W=200&token=abc&Q=80#top", "http://h/i/X.jpg?token=abc#top"},
+        FullSizeCase{"http://h/i/X.jpg?token=abc&x-oss-process=image/format,webp",
+                     "http://h/i/X.jpg?token=abc"},
+        FullSizeCase{"http://h/i/X.jpg?&&w=1&", "http://h/i/X.jpg"},
+        // Names that only begin like a variant parameter stay.
+        FullSizeCase{"http://h/i/X.jpg?wx=1&heights=2", "http://h/i/X.jpg?wx=1&heights=2"},
+        FullSizeCase{"http://h/i/X.jpg?#w=1", "http://h/i/X.jpg?#w=1"}));
 
 TEST(FirstOfEachTest, KeepsTheFirstPlaceOfEachAddress) {
     EXPECT_EQ(firstOfEach({"a", "b", "a", "c", "b", "a"}), (std::vector<std::size_t>{0, 1, 3}));

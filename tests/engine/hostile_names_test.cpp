@@ -2,7 +2,7 @@
 // a file. Whatever the link or the folder: nothing is written outside the folder, a failed write
 // leaves no file (and no temporary one), and the job goes on with its next link.
 
-#include "engine/saving.h"
+#include "engine/link_saver.h"
 
 #include <gtest/gtest.h>
 
@@ -119,9 +119,9 @@ TEST_P(HostileNameTest, LeavesNothingButItsOwnFileInTheFolderAndTheJobGoesOn) {
     const NameCase& c = GetParam();
     const std::string hostile = server.url("/img/" + c.lastPiece);
     const std::string next = server.url("/img/next.jpg");
-    SaveState state;
-    saveLink(view, hostile, state);
-    saveLink(view, next, state);
+    LinkSaver saver(view, JobKind::Page);
+    saver.save(hostile);
+    saver.save(next);
 
     EXPECT_EQ(view.imageList(), hostile + "\r\n" + next + "\r\n");
     EXPECT_EQ(view.callsOf("ended"), (std::vector<std::string>{"ended " + hostile + " " + c.outcome,

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/saving.h"
+#include "engine/link_saver.h"
 #include "item_site.h"
 #include "loopback_server.h"
 #include "recording_view.h"
@@ -31,8 +31,8 @@ Calls join(std::initializer_list<Calls> parts) {
     return all;
 }
 
-// The calls of one link that the format filter drops, that saveLink counts as new, and that
-// saveLink finds already in the folder.
+// The calls of one link that the format filter drops, that the saver counts as new, and that
+// it finds already in the folder.
 Calls dropped() {
     return {"formatText"};
 }

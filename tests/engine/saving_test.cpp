@@ -1,4 +1,4 @@
-#include "engine/saving.h"
+#include "engine/link_saver.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "engine/files.h"
 #include "engine/image_fetch.h"
+#include "engine/single_image_job.h"
 #include "engine/temporary_names.h"
 #include "loopback_server.h"
 #include "recording_view.h"
@@ -112,16 +113,17 @@ TEST_F(SavingTest, SingleImageJobWithoutAFileNameFailsAndEnds) {
 TEST_F(SavingTest, SaveLinkCountsFilesWrittenAndSkipsWhatIsThere) {
     folder.writeFile("a.jpg", "OLD");
     std::filesystem::create_directory(folder.path() / "b.jpg"); // a folder counts as existing
-    SaveState state;
+    LinkSaver saver(view, JobKind::Page);
     const Calls links = {"/img/a.jpg", "/img/b.jpg", "/dir/", "/dir//"};
     for (const auto& link : links) {
-        saveLink(view, server.url(link), state);
+        saver.save(server.url(link));
     }
 
     // A link ending in "/" is named by the piece before it; one ending in "//" names the folder
     // itself, which is there.
-    EXPECT_EQ(state.counts.saved, 1);
-    EXPECT_EQ(state.counts.alreadyThere, 3);
+    const JobCounts counts = saver.finish();
+    EXPECT_EQ(counts.saved, 1);
+    EXPECT_EQ(counts.alreadyThere, 3);
     EXPECT_EQ(server.targets(), Calls{"/dir/"});
     EXPECT_EQ(folder.contents(), (Files{{"a.jpg", "OLD"}, {"b.jpg", "<dir>"}, {"dir", JpegA}}));
     std::string listed;
@@ -147,14 +149,14 @@ TEST_F(SavingTest, JobsSweepTheFolderTheySaveInto) {
 
 TEST_F(SavingTest, SaveLinkReadsTheFolderForEveryLink) {
     TempDir second;
-    SaveState state;
+    LinkSaver saver(view, JobKind::Page);
     view.onRead = [&](const std::string& read) {
         if (read == "folderText") {
             view.folder = second.str() + "/"; // already ends in a separator
         }
     };
-    saveLink(view, server.url("/img/a.jpg"), state);
-    saveLink(view, server.url("/img/b.jpg"), state);
+    saver.save(server.url("/img/a.jpg"));
+    saver.save(server.url("/img/b.jpg"));
     EXPECT_EQ(folder.contents().size(), 1u);
     EXPECT_EQ(second.contents(), (Files{{"b.jpg", JpegB}}));
 }
@@ -205,8 +207,8 @@ TEST_P(OutcomeTest, EachImageEndsInOneOutcome) {
     view.folder = folder.str();
     const std::string link = server.url("/img/" + row.fileName);
 
-    SaveState state;
-    saveLink(view, link, state);
+    LinkSaver saver(view, JobKind::Page);
+    saver.save(link);
     // Stopping joins the server's threads, so their writes to times are seen below.
     server.stop();
 
@@ -279,8 +281,8 @@ TEST_F(ShortRetryWaits, RefusedPortFailsAtOnce) {
     TempDir folder;
     RecordingView view;
     view.folder = folder.str();
-    SaveState state;
-    saveLink(view, deadBase + "/img/x.jpg", state);
+    LinkSaver saver(view, JobKind::Page);
+    saver.save(deadBase + "/img/x.jpg");
     ASSERT_EQ(view.outcomes().size(), 1u);
     EXPECT_EQ(failureText(view.outcomes()[0]), "connection refused");
     EXPECT_EQ(view.outcomes()[0].tries, 1);

@@ -1,0 +1,208 @@
+#include "engine/item_job.h"
+
+#include <algorithm>
+#include <ctime>
+#include <string_view>
+
+#include "engine/files.h"
+#include "engine/link_saver.h"
+#include "text/gb18030.h"
+#include "text/readable_bytes.h"
+
+namespace shibei::engine {
+
+namespace {
+
+// item.json is read back only to compare it; a larger one is written anew.
+constexpr std::size_t MaxRecordBytes = std::size_t{16} * 1024 * 1024;
+constexpr std::string_view RecordName = "item.json";
+constexpr std::string_view TimeKey = "  \"time\": ";
+
+std::string utf8Of(std::string_view text) {
+    return text::gb18030ToUtf8(text).value_or(text::escapeNonUtf8(text));
+}
+
+// A JSON string of valid UTF-8.
+std::string jsonString(std::string_view utf8) {
+    std::string out = "\"";
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            static constexpr char Digits[] = "0123456789abcdef";
+            out += "\\u00";
+            out += Digits[byte >> 4];
+            out += Digits[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonText(const text::Text& text) {
+    return jsonString(utf8Of(text));
+}
+
+const char* roleName(ImageGroup group) {
+    switch (group) {
+    case ImageGroup::Main:
+        return "main";
+    case ImageGroup::Colour:
+        return "colour";
+    case ImageGroup::Description:
+        return "description";
+    case ImageGroup::Video:
+        return "video";
+    case ImageGroup::Poster:
+        return "poster";
+    case ImageGroup::OtherItems:
+        return "other item";
+    case ImageGroup::Other:
+        break;
+    }
+    return "other";
+}
+
+const char* reasonName(LeftOutReason reason) {
+    switch (reason) {
+    case LeftOutReason::OtherItem:
+        return "other item";
+    case LeftOutReason::Logo:
+        return "logo";
+    case LeftOutReason::Furniture:
+        return "furniture";
+    case LeftOutReason::TooSmall:
+        return "too small";
+    case LeftOutReason::NotChosen:
+        break;
+    }
+    return "not chosen";
+}
+
+std::string utcNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+// The record's text, one value a line where it matters: the time stands on a line of its own so
+// that a run that changed nothing can tell.
+std::string recordText(const RenderedItem& item, const ItemPlan& plan, const ItemSaved& saved,
+                       const text::Text& id, std::size_t folderLength) {
+    std::string json = "{\n";
+    json += "  \"address\": " + jsonText(item.address) + ",\n";
+    json += "  \"id\": " + jsonText(id) + ",\n";
+    json += "  \"title\": " + jsonText(item.title) + ",\n";
+    json += std::string(TimeKey) + jsonString(utcNow()) + ",\n";
+    std::string files;
+    std::string failed;
+    for (const ItemFile& file : saved.files) {
+        const PlannedFile& planned = plan.files[file.planned];
+        const RenderedLink& link = item.links[planned.link];
+        if (file.path.empty()) {
+            failed += failed.empty() ? "\n" : ",\n";
+            failed += "    {\"source\": " + jsonText(link.address) +
+                      ", \"reason\": " + jsonString(failureText(file.outcome)) + "}";
+            continue;
+        }
+        text::Text relative = file.path.substr(std::min(folderLength, file.path.size()));
+        for (char& byte : relative) {
+            byte = byte == FolderSeparator ? '/' : byte;
+        }
+        files += files.empty() ? "\n" : ",\n";
+        files += "    {\"path\": " + jsonText(relative) +
+                 ", \"role\": " + jsonString(roleName(planned.role));
+        if (planned.role == ImageGroup::Colour) {
+            files += ", \"colours\": [";
+            for (std::size_t i = 0; i < link.colours.size(); ++i) {
+                files += (i > 0 ? ", " : "") + jsonText(link.colours[i]);
+            }
+            files += "]";
+        }
+        files += ", \"source\": " + jsonText(link.address) +
+                 ", \"bytes\": " + std::to_string(file.bytes) +
+                 ", \"width\": " + std::to_string(link.width) +
+                 ", \"height\": " + std::to_string(link.height) +
+                 ", \"sha256\": " + jsonString(file.sha256) + "}";
+    }
+    std::string leftOut;
+    for (const LeftOutPicture& left : plan.leftOut) {
+        leftOut += leftOut.empty() ? "\n" : ",\n";
+        leftOut += "    {\"source\": " + jsonText(item.links[left.link].address) +
+                   ", \"reason\": " + jsonString(reasonName(left.reason)) + "}";
+    }
+    json += "  \"files\": [" + files + (files.empty() ? "" : "\n  ") + "],\n";
+    json += "  \"failed\": [" + failed + (failed.empty() ? "" : "\n  ") + "],\n";
+    json += "  \"left_out\": [" + leftOut + (leftOut.empty() ? "" : "\n  ") + "]\n";
+    return json + "}\n";
+}
+
+// The text without its time line.
+std::string withoutTime(std::string_view json) {
+    const std::size_t at = json.find(TimeKey);
+    if (at == std::string_view::npos) {
+        return std::string(json);
+    }
+    const std::size_t end = json.find('\n', at);
+    return std::string(json.substr(0, at)) +
+           std::string(end == std::string_view::npos ? "" : json.substr(end + 1));
+}
+
+// Writes the record, unless the one there says the same but for its time: a run that found
+// everything in place changes nothing in the folder.
+void writeRecord(const text::Text& path, const std::string& json) {
+    if (const auto there = readWholeFile(path, MaxRecordBytes)) {
+        if (withoutTime(std::string_view(there->data(), there->size())) == withoutTime(json)) {
+            return;
+        }
+    }
+    (void)writeWholeFile(path, text::Bytes(json.begin(), json.end()));
+}
+
+} // namespace
+
+ItemSaved itemJob(JobView& view, const RenderedItem& item, const ItemPlan& plan,
+                  const net::FetchExtras& extras) {
+    LinkSaver saver(view, JobKind::Page);
+    saver.keepRecords();
+    view.jobStarted(saver.job(), JobKind::Page);
+    view.progressMoved(saver.job(), 0);
+    const text::Text folder = folderWithSeparator(view.folderText());
+    std::vector<std::int32_t> indexes;
+    const auto total = static_cast<std::int32_t>(plan.files.size());
+    for (const PlannedFile& planned : plan.files) {
+        const SaveTarget target{planned.stem, planned.extensionFromBytes};
+        indexes.push_back(saver.listed());
+        saver.save(item.links[planned.link].address, &extras, &target);
+        view.progressMoved(saver.job(), total > 0 ? saver.listed() * 100 / total : 100);
+    }
+    ItemSaved saved;
+    saved.counts = saver.finish();
+    saved.folder =
+        plan.folder.empty() ? folder : folderWithSeparator(text::concatText({folder, plan.folder}));
+    auto records = saver.takeRecords();
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        SavedRecord& record = records[indexes[i]];
+        saved.files.push_back(
+            {i, std::move(record.path), record.outcome, record.bytes, std::move(record.sha256)});
+    }
+    // An item of which no file stands gets no folder of its own just for its record.
+    const bool anyFile = std::any_of(saved.files.begin(), saved.files.end(),
+                                     [](const ItemFile& file) { return !file.path.empty(); });
+    if (!plan.folder.empty() && anyFile) {
+        const text::Text id = item.id.empty() ? itemIdOf(item.address) : item.id;
+        writeRecord(text::concatText({saved.folder, RecordName}),
+                    recordText(item, plan, saved, id, saved.folder.size()));
+    }
+    view.progressMoved(saver.job(), 100);
+    view.jobFinished(saver.job(), JobKind::Page, saved.counts);
+    return saved;
+}
+
+} // namespace shibei::engine

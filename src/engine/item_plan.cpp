@@ -1,0 +1,302 @@
+#include "engine/item_plan.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+#include <string_view>
+
+#include "engine/files.h"
+#include "text/gb18030.h"
+#include "text/readable_bytes.h"
+
+namespace shibei::engine {
+
+namespace {
+
+// The order in which the roles are saved and listed.
+constexpr std::array<ImageGroup, 7> RoleOrder = {
+    ImageGroup::Main,   ImageGroup::Colour, ImageGroup::Description, ImageGroup::Video,
+    ImageGroup::Poster, ImageGroup::Other,  ImageGroup::OtherItems};
+
+// Names that Windows keeps for devices, whatever extension follows them.
+constexpr std::array<std::string_view, 22> DeviceNames = {
+    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+
+std::string utf8Of(const text::Text& text) {
+    return text::gb18030ToUtf8(text).value_or(text::escapeNonUtf8(text));
+}
+
+text::Text gbOf(std::string_view utf8) {
+    return text::utf8ToGb18030(utf8).value_or(text::Text(utf8));
+}
+
+// The length of the UTF-8 sequence that begins with lead (the input is valid UTF-8).
+std::size_t sequenceLength(unsigned char lead) {
+    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+bool refusedCharacter(std::string_view character) {
+    if (character.size() == 1) {
+        const auto byte = static_cast<unsigned char>(character[0]);
+        return byte < 0x20 || byte == 0x7F ||
+               std::string_view("/\\:*?\"<>|").find(character[0]) != std::string_view::npos;
+    }
+    // C1 controls, U+0080 to U+009F.
+    return character.size() == 2 && static_cast<unsigned char>(character[0]) == 0xC2 &&
+           static_cast<unsigned char>(character[1]) < 0xA0;
+}
+
+void trimEnd(std::string& name) {
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) {
+        name.pop_back();
+    }
+}
+
+bool isDeviceName(std::string_view name) {
+    const std::string_view base = name.substr(0, name.find('.'));
+    return std::any_of(DeviceNames.begin(), DeviceNames.end(), [base](std::string_view device) {
+        return base.size() == device.size() &&
+               std::equal(base.begin(), base.end(), device.begin(), [](char a, char b) {
+                   return std::toupper(static_cast<unsigned char>(a)) == b;
+               });
+    });
+}
+
+std::string numbered(std::size_t number, std::size_t count) {
+    std::string digits = std::to_string(number);
+    const std::size_t width = std::max<std::size_t>(2, std::to_string(count).size());
+    return std::string(width > digits.size() ? width - digits.size() : 0, '0') + digits;
+}
+
+// The longest side that the page showed or loaded the picture at; 0 when unknown.
+bool tooSmall(const RenderedLink& link, int minSize) {
+    if (minSize <= 0 || link.group == ImageGroup::Video) {
+        return false;
+    }
+    const int width = std::max(link.width, link.naturalWidth);
+    const int height = std::max(link.height, link.naturalHeight);
+    if (width == 0 && height == 0) {
+        return false;
+    }
+    return width < minSize || height < minSize;
+}
+
+// The name of a colour's file after its number: its colours' names, joined.
+std::string colourNames(const RenderedLink& link) {
+    std::string names;
+    for (const text::Text& colour : link.colours) {
+        const std::string name = utf8Of(cleanName(colour, 40));
+        if (name.empty() || names.find(name) != std::string::npos) {
+            continue;
+        }
+        names += names.empty() ? name : "\xE3\x80\x81" + name; // "、"
+    }
+    return names;
+}
+
+// Why the command line leaves a link out, or nullopt to save it.
+std::optional<LeftOutReason> leftOutByRules(const RenderedLink& link, const ItemOptions& options) {
+    if (link.group == ImageGroup::OtherItems && !options.others) {
+        return LeftOutReason::OtherItem;
+    }
+    if (link.logo) {
+        return LeftOutReason::Logo;
+    }
+    if (link.furniture) {
+        return LeftOutReason::Furniture;
+    }
+    if (tooSmall(link, options.minSize)) {
+        return LeftOutReason::TooSmall;
+    }
+    return std::nullopt;
+}
+
+// The last piece of an address's path: a query or fragment never names a file.
+text::Text pathNameOf(const text::Text& address) {
+    const std::size_t end = std::min(address.find('?'), address.find('#'));
+    const text::Text path = address.substr(0, std::min(end, address.size()));
+    return fileNameOf(path).value_or(text::Text());
+}
+
+bool hasImageExtension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) {
+        return false;
+    }
+    std::string extension(name.substr(dot));
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    constexpr std::array<std::string_view, 9> Known = {".jpg", ".jpeg", ".png",  ".gif", ".webp",
+                                                       ".bmp", ".avif", ".heic", ".mp4"};
+    return std::find(Known.begin(), Known.end(), extension) != Known.end();
+}
+
+} // namespace
+
+text::Text roleFolder(ImageGroup group) {
+    switch (group) {
+    case ImageGroup::Main:
+        return gbOf("\xE4\xB8\xBB\xE5\x9B\xBE"); // 主图
+    case ImageGroup::Colour:
+        return gbOf("\xE9\xA2\x9C\xE8\x89\xB2"); // 颜色
+    case ImageGroup::Description:
+        return gbOf("\xE8\xAF\xA6\xE6\x83\x85"); // 详情
+    case ImageGroup::Video:
+    case ImageGroup::Poster:
+        return gbOf("\xE8\xA7\x86\xE9\xA2\x91"); // 视频
+    case ImageGroup::OtherItems:
+        return gbOf("\xE5\x85\xB6\xE4\xBB\x96\xE5\x95\x86\xE5\x93\x81"); // 其他商品
+    case ImageGroup::Other:
+        break;
+    }
+    return gbOf("\xE5\x85\xB6\xE4\xBB\x96"); // 其他
+}
+
+text::Text cleanName(const text::Text& name, std::size_t maxBytes) {
+    const std::string utf8 = utf8Of(name);
+    std::string cleaned;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::size_t length =
+            std::min(sequenceLength(static_cast<unsigned char>(utf8[at])), utf8.size() - at);
+        const std::string_view character(utf8.data() + at, length);
+        at += length;
+        const bool space = character == " " || refusedCharacter(character);
+        if (space) {
+            if (!cleaned.empty() && cleaned.back() != ' ') {
+                cleaned.push_back(' ');
+            }
+            continue;
+        }
+        if (cleaned.size() + length > maxBytes) {
+            break;
+        }
+        cleaned.append(character);
+    }
+    trimEnd(cleaned);
+    if (isDeviceName(cleaned)) {
+        cleaned.insert(0, "_");
+    }
+    return gbOf(cleaned);
+}
+
+text::Text itemIdOf(const text::Text& address) {
+    const std::size_t queryAt = address.find('?');
+    if (queryAt != text::Text::npos) {
+        const std::string_view query =
+            std::string_view(address).substr(queryAt + 1, address.find('#') - queryAt - 1);
+        for (std::size_t at = 0; at <= query.size();) {
+            const std::size_t amp = std::min(query.find('&', at), query.size());
+            const std::string_view parameter = query.substr(at, amp - at);
+            if (parameter.size() > 3 && parameter.substr(0, 3) == "id=") {
+                const std::string_view value = parameter.substr(3);
+                if (std::all_of(value.begin(), value.end(),
+                                [](unsigned char c) { return std::isdigit(c) != 0; })) {
+                    return text::Text(value);
+                }
+            }
+            at = amp + 1;
+        }
+    }
+    // The last run of at least six digits: "/item/678901234567.htm", "...&itemId=..." and so on.
+    text::Text last;
+    for (std::size_t at = 0; at < address.size();) {
+        if (std::isdigit(static_cast<unsigned char>(address[at])) == 0) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < address.size() && std::isdigit(static_cast<unsigned char>(address[end]))) {
+            ++end;
+        }
+        if (end - at >= 6) {
+            last = address.substr(at, end - at);
+        }
+        at = end;
+    }
+    return last;
+}
+
+text::Text itemFolderName(const text::Text& id, const text::Text& title) {
+    text::Text joined = id;
+    if (!id.empty() && !title.empty()) {
+        joined += ' ';
+    }
+    joined += title;
+    text::Text name = cleanName(joined);
+    return name.empty() ? text::Text("item") : name;
+}
+
+ItemPlan planItem(const RenderedItem& item, const ItemOptions& options,
+                  const std::vector<bool>* chosen) {
+    ItemPlan plan;
+    std::vector<std::size_t> saved; // links to save, in page order
+    for (std::size_t i = 0; i < item.links.size(); ++i) {
+        const RenderedLink& link = item.links[i];
+        if (link.address.empty()) {
+            continue;
+        }
+        if (chosen != nullptr) {
+            if (i >= chosen->size() || !(*chosen)[i]) {
+                plan.leftOut.push_back({i, tooSmall(link, options.minSize)
+                                               ? LeftOutReason::TooSmall
+                                               : LeftOutReason::NotChosen});
+                continue;
+            }
+        } else if (const auto reason = leftOutByRules(link, options)) {
+            plan.leftOut.push_back({i, *reason});
+            continue;
+        }
+        saved.push_back(i);
+    }
+
+    if (options.layout == Layout::Flat) {
+        for (const std::size_t i : saved) {
+            const text::Text name = pathNameOf(item.links[i].address);
+            // A name without an image extension gets the one of its bytes.
+            plan.files.push_back(
+                {i, name, !name.empty() && !hasImageExtension(name), item.links[i].group});
+        }
+        return plan;
+    }
+
+    const text::Text id = item.id.empty() ? itemIdOf(item.address) : item.id;
+    plan.folder = itemFolderName(id, item.title);
+    for (const ImageGroup role : RoleOrder) {
+        std::vector<std::size_t> inRole;
+        for (const std::size_t i : saved) {
+            const ImageGroup group = item.links[i].group;
+            if (group == role) {
+                inRole.push_back(i);
+            }
+        }
+        const text::Text folder = text::concatText({plan.folder, "/", roleFolder(role), "/"});
+        for (std::size_t n = 0; n < inRole.size(); ++n) {
+            const RenderedLink& link = item.links[inRole[n]];
+            std::string name;
+            if (role == ImageGroup::Video) {
+                name = "\xE4\xB8\xBB\xE5\x9B\xBE\xE8\xA7\x86\xE9\xA2\x91"; // 主图视频
+            } else if (role == ImageGroup::Poster) {
+                name = "\xE5\xB0\x81\xE9\x9D\xA2"; // 封面
+            }
+            if (!name.empty()) {
+                if (n > 0) {
+                    name += "-" + std::to_string(n + 1);
+                }
+            } else {
+                name = numbered(n + 1, inRole.size());
+                if (role == ImageGroup::Colour) {
+                    const std::string colours = colourNames(link);
+                    if (!colours.empty()) {
+                        name = utf8Of(cleanName(gbOf(name + " " + colours)));
+                    }
+                }
+            }
+            plan.files.push_back({inRole[n], text::concatText({folder, gbOf(name)}), true, role});
+        }
+    }
+    return plan;
+}
+
+} // namespace shibei::engine

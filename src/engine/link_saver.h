@@ -1,0 +1,105 @@
+#pragma once
+
+// LinkSaver: the one way every job saves an image link. It lists the link, then ends it in one
+// outcome: already there when a file, folder or link of its name stands in the folder; otherwise
+// fetched and, when the answer is a whole image, written. Each outcome is reported through the
+// view. Page jobs, the single-image job and rendered item jobs all save through it.
+//
+// With more than one transfer (view.transfers()), fetches and writes run on a pool of transfer
+// threads and report from there; the existence test is still made in the order of listing, and a
+// link whose file an earlier link of the job is still fetching waits for that one and is then
+// tested, so every outcome is what one transfer at a time would have reported.
+//
+// Threads: save and finish are called by the job's worker thread; the pool's threads report.
+// Ownership: the job owns its saver; finish (or the destructor) drains the pool.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/job_view.h"
+#include "engine/outcome.h"
+#include "net/fetch.h"
+#include "text/text.h"
+
+namespace shibei::engine {
+
+class TransferPool;
+struct PendingSave;
+
+// Where a link is written. Without one, under the link's file name (its last "/" piece) in the
+// view's folder.
+struct SaveTarget {
+    // Relative to the view's folder, "/" between folders (created as needed), GB18030.
+    text::Text stem;
+    // The stem has no extension: the bytes' type gives it (".jpg", ".png", ..., ".mp4"), and a
+    // file of the stem with any such extension counts as already there.
+    bool extensionFromBytes = false;
+};
+
+// The file a listed link ended in, for a job that keeps a record of its files.
+struct SavedRecord {
+    text::Text path; // whole path (GB18030) as written or found; empty when it failed
+    Outcome outcome;
+    std::uint64_t bytes = 0;
+    std::string sha256; // lower-case hex; empty when no file
+};
+
+class LinkSaver {
+public:
+    // A page job's saver starts a pool of view.transfers() threads when that is more than one.
+    LinkSaver(JobView& view, JobKind kind, JobId job = nextJobId());
+    ~LinkSaver();
+
+    LinkSaver(const LinkSaver&) = delete;
+    LinkSaver& operator=(const LinkSaver&) = delete;
+
+    JobId job() const { return m_job; }
+    // Links listed so far.
+    std::int32_t listed() const { return m_listed; }
+
+    // Lists link and ends it as above. The link must not be empty. With extras, the image is
+    // fetched as the browser that showed its page would fetch it.
+    void save(const text::Text& link, const net::FetchExtras* extras = nullptr,
+              const SaveTarget* target = nullptr);
+
+    // A stylesheet that the job read, for the counts.
+    void countStylesheet();
+
+    // Waits for every transfer; gives the job's final counts.
+    JobCounts finish();
+    // The counts as they stand (every outcome reported so far).
+    JobCounts counts();
+
+    // From now on, each listed link's file is recorded (path, size, sha256) by its index.
+    void keepRecords() { m_keepRecords = true; }
+    // After finish: one record per listed link since keepRecords.
+    std::map<std::int32_t, SavedRecord> takeRecords();
+
+private:
+    struct Destination;
+    void report(const ListedLink& listed, const Outcome& outcome);
+    void handToPool(const ListedLink& listed, const Destination& where,
+                    const net::FetchExtras* extras);
+    std::optional<Destination> destinationOf(const text::Text& link, const SaveTarget* target);
+
+    JobView& m_view;
+    const JobKind m_kind;
+    const JobId m_job;
+    std::int32_t m_listed = 0;
+    text::Text m_swept; // the folder last swept of stale temporaries
+    bool m_keepRecords = false;
+    std::unique_ptr<TransferPool> m_pool;
+    // With a pool, transfers end on its threads: the counts, records and the files still being
+    // fetched are shared with them under the mutex.
+    std::mutex m_mutex;
+    JobCounts m_counts;
+    std::map<std::int32_t, SavedRecord> m_records;
+    std::map<std::string, std::shared_ptr<PendingSave>> m_pending; // by native path
+};
+
+} // namespace shibei::engine
