@@ -45,7 +45,7 @@ int run(const shibei::cli::Options& options) {
     }
     if (options.render) {
 #ifdef SHIBEI_CLI_RENDER
-        if (!shibei::cli::renderPages(options.addresses, cookies, view)) {
+        if (!shibei::cli::renderPages(options, cookies, view)) {
             return ExitFailed;
         }
 #endif

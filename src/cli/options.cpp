@@ -72,6 +72,7 @@ bool renderBuiltIn() {
 std::string usageText() {
     return "Usage: shibei-cli [--format .jpg|.gif|.png] [--dir FOLDER] [--no-harvest] [--quiet]\n"
            "                  [--tries N] [--jobs N] [-i FILE] [--render] [--cookies FILE]\n"
+           "                  [--layout roles|flat] [--others] [--min-size N] [--long-image]\n"
            "                  ADDRESS...\n"
            "\n"
            "Downloads the images of each item page ADDRESS (or the one image that ADDRESS names)\n"
@@ -88,9 +89,17 @@ std::string usageText() {
            "                 also the addresses of FILE, one a line (- reads standard input;\n"
            "                 blank lines and lines that begin with # are skipped)\n"
            "  --render       show each page as a browser does (no window, no display needed)\n"
-           "                 and save every image it shows but page furniture; a page that\n"
-           "                 shows none is a failed address\n"
+           "                 and save the item's own pictures (no other item's, no logo, no\n"
+           "                 page furniture) into FOLDER/<id> <title>/ by role: 主图, 颜色,\n"
+           "                 详情, 视频, 其他, with item.json; a page that shows none is a\n"
+           "                 failed address\n"
            "  --cookies FILE send the cookies of FILE (Netscape format), also to the browser\n"
+           "  --layout roles|flat\n"
+           "                 with --render: the item folder by role (default), or every\n"
+           "                 picture in FOLDER under its address's name, no item.json\n"
+           "  --others       with --render: also the other items' pictures (其他商品)\n"
+           "  --min-size N   with --render: leave out pictures under N px wide or high\n"
+           "  --long-image   with --render: also 详情/长图.jpg, the description in one picture\n"
            "  --help         show this text\n"
            "  --version      show the version\n"
            "\n"
@@ -198,6 +207,25 @@ ParseResult parseOptions(const std::vector<std::string>& given) {
             if (::access(options.cookieFile.c_str(), R_OK) != 0 || isFolder(options.cookieFile)) {
                 return UsageError{"cookie file cannot be read: " + options.cookieFile};
             }
+        } else if (argument == "--layout") {
+            const std::string layout = hasValue ? arguments[++i] : std::string();
+            if (layout != "roles" && layout != "flat") {
+                return UsageError{"--layout needs roles or flat"};
+            }
+            options.flatLayout = layout == "flat";
+        } else if (argument == "--others") {
+            options.others = true;
+        } else if (argument == "--long-image") {
+            options.longImage = true;
+        } else if (argument == "--min-size") {
+            const std::string value = hasValue ? arguments[++i] : std::string();
+            const bool digits = !value.empty() && value.size() <= 5 &&
+                                value.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits || std::stoi(value) > MaxMinSize) {
+                return UsageError{"--min-size needs a number of pixels from 0 to " +
+                                  std::to_string(MaxMinSize)};
+            }
+            options.minSize = std::stoi(value);
         } else if (argument == "--tries") {
             const auto tries = numberIn(hasValue ? arguments[++i] : std::string(), MaxTries);
             if (!tries) {
@@ -218,6 +246,13 @@ ParseResult parseOptions(const std::vector<std::string>& given) {
     }
     if (options.addresses.empty()) {
         return UsageError{"missing address (see --help)"};
+    }
+    if (!options.render &&
+        (options.flatLayout || options.others || options.minSize > 0 || options.longImage)) {
+        return UsageError{"--layout, --others, --min-size and --long-image need --render"};
+    }
+    if (options.flatLayout && options.longImage) {
+        return UsageError{"--long-image needs the roles layout"};
     }
     if (folderGiven) {
         if (!isFolder(folder)) {

@@ -15,15 +15,21 @@ struct Options {
     text::Text format = ".jpg";
     bool harvest = true;
     bool quiet = false;
-    int tries = 3;                     // requests per image, retries included
-    int transfers = 1;                 // images of a page fetched at once
-    bool render = false;               // show each page in an offscreen browser and save its images
-    std::string cookieFile;            // a cookie file in the Netscape format; empty: none
+    int tries = 3;          // requests per image, retries included
+    int transfers = 1;      // images of a page fetched at once
+    bool render = false;    // show each page in an offscreen browser and save its images
+    std::string cookieFile; // a cookie file in the Netscape format; empty: none
+    // How a rendered item is written: by role into an item folder (default), or flat.
+    bool flatLayout = false;
+    bool others = false;    // rendered: also the other items' pictures, in their own folder
+    int minSize = 0;        // rendered: leave out pictures under this many pixels on a side
+    bool longImage = false; // rendered: also the description stacked into one long picture
     std::vector<text::Text> addresses; // GB18030, in the order given
 };
 
 inline constexpr int MaxTries = 10;
 inline constexpr int MaxTransfers = 16;
+inline constexpr int MaxMinSize = 10000;
 
 struct ShowHelp {};
 struct ShowVersion {};

@@ -11,7 +11,8 @@
 #include <variant>
 
 #include "engine/files.h"
-#include "engine/rendered_job.h"
+#include "engine/item_job.h"
+#include "engine/item_plan.h"
 #include "offscreen_module.h"
 
 namespace shibei::cli {
@@ -59,9 +60,30 @@ std::variant<const render::OffscreenModule*, std::string> loadOffscreenModule() 
     return "cannot find " + std::string(render::OffscreenModuleFile);
 }
 
+// The description's files, as they stand after the job, stacked into 详情/长图.jpg.
+void writeLongImage(const render::OffscreenModule& module, const engine::ItemPlan& plan,
+                    const engine::ItemSaved& saved, const text::Text& address, ConsoleView& view) {
+    std::vector<text::Text> pictures;
+    for (const engine::ItemFile& file : saved.files) {
+        if (plan.files[file.planned].role == engine::ImageGroup::Description &&
+            !file.path.empty()) {
+            pictures.push_back(file.path);
+        }
+    }
+    if (pictures.empty()) {
+        return;
+    }
+    const text::Text folder =
+        text::concatText({saved.folder, engine::roleFolder(engine::ImageGroup::Description), "/"});
+    const render::LongImage made = module.writeLongImage(pictures, folder);
+    if (!made.error.empty()) {
+        view.addressFailed(address, "long image: " + made.error);
+    }
+}
+
 } // namespace
 
-bool renderPages(const std::vector<text::Text>& addresses, const std::vector<net::Cookie>& cookies,
+bool renderPages(const Options& options, const std::vector<net::Cookie>& cookies,
                  ConsoleView& view) {
     const auto loaded = loadOffscreenModule();
     if (const auto* why = std::get_if<std::string>(&loaded)) {
@@ -70,10 +92,14 @@ bool renderPages(const std::vector<text::Text>& addresses, const std::vector<net
     }
     const render::OffscreenModule& module = *std::get<const render::OffscreenModule*>(loaded);
     module.prepareOffscreenEnvironment();
-    const auto pages = module.renderOffscreen({addresses, cookies, loopbackOnly()});
+    const auto pages = module.renderOffscreen({options.addresses, cookies, loopbackOnly()});
+    engine::ItemOptions itemOptions;
+    itemOptions.layout = options.flatLayout ? engine::Layout::Flat : engine::Layout::Roles;
+    itemOptions.others = options.others;
+    itemOptions.minSize = options.minSize;
     for (const render::RenderedPage& page : pages) {
-        const auto images = engine::addressesOf(page.item.links, false);
-        if (images.empty()) {
+        const engine::ItemPlan plan = engine::planItem(page.item, itemOptions);
+        if (plan.files.empty()) {
             std::string reason = "no image found";
             if (!page.loaded) {
                 reason += " (the page did not load)";
@@ -87,7 +113,10 @@ bool renderPages(const std::vector<text::Text>& addresses, const std::vector<net
         // page as referer.
         net::addCookies(page.cookies);
         view.setAddress(page.requested);
-        engine::renderedJob(view, images, page.extras);
+        const engine::ItemSaved saved = engine::itemJob(view, page.item, plan, page.extras);
+        if (options.longImage) {
+            writeLongImage(module, plan, saved, page.requested, view);
+        }
     }
     return true;
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-// --render: each address is shown in an offscreen browser and every image it shows, page
-// furniture left out, is saved as the rendered job saves it.
+// --render: each address is shown in an offscreen browser and the item's own pictures that it
+// shows are saved by the item job: by role into the item's folder, or flat.
 
 #include <vector>
 
 #include "cli/console_view.h"
+#include "cli/options.h"
 #include "net/cookies.h"
 
 namespace shibei::cli {
@@ -13,7 +14,7 @@ namespace shibei::cli {
 // Thread: the main thread, before any other use of Qt. An address whose page shows no image is
 // a failed address ("no image found", and why when the page was a login page). False, and why on
 // stderr, when the rendering module cannot be loaded: then no address was tried.
-bool renderPages(const std::vector<text::Text>& addresses, const std::vector<net::Cookie>& cookies,
+bool renderPages(const Options& options, const std::vector<net::Cookie>& cookies,
                  ConsoleView& view);
 
 } // namespace shibei::cli

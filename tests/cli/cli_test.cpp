@@ -174,6 +174,12 @@ TEST(CliTest, UsageErrorsSayWhatIsWrongAndFetchNothing) {
         {{"--dir", folder.str() + "/x.jpg", image}, "folder does not exist"},
         {{"--cookies", folder.str() + "/none.txt", image}, "cookie file cannot be read"},
         {{"--cookies"}, "--cookies needs a file"},
+        {{"--render", "--layout", "tree", image}, "--layout needs roles or flat"},
+        {{"--render", "--min-size", "-5", image}, "--min-size needs a number of pixels"},
+        {{"--render", "--min-size=99999", image}, "--min-size needs a number of pixels"},
+        {{"--others", image}, "need --render"},
+        {{"--min-size", "100", image}, "need --render"},
+        {{"--render", "--layout=flat", "--long-image", image}, "--long-image needs the roles"},
     };
     folder.writeFile("x.jpg", "a file, not a folder");
     for (const auto& c : cases) {

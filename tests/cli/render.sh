@@ -29,7 +29,7 @@ second=$(sed -n 2p "$work/site.log")
 mkdir "$work/in" "$work/out"
 printf '127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tok\n' >"$work/cookies.txt"
 status=0
-"$cli" --render --cookies "$work/cookies.txt" --dir "$work/in" "$origin/item.html" \
+"$cli" --render --layout flat --cookies "$work/cookies.txt" --dir "$work/in" "$origin/item.html" \
     >"$work/in.log" 2>"$work/in-err.log" || status=$?
 [ "$status" = 0 ] || fail "logged in: exit status $status"
 expected="main_1.jpg main_2.jpg main_3.jpg main_4.jpg sku_red.jpg sku_blue.jpg detail_1.jpg

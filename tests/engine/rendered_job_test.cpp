@@ -16,6 +16,16 @@ using testing::TempDir;
 const std::string Jpeg = "\xff\xd8\xff-JPEG";
 const std::string Png("\x89PNG\r\n\x1a\n-PNG", 12);
 
+RenderedLink shown(const std::string& address, ImageGroup group, bool furniture, int side) {
+    RenderedLink link;
+    link.address = address;
+    link.group = group;
+    link.furniture = furniture;
+    link.width = side;
+    link.height = side;
+    return link;
+}
+
 // The list goes through the page job's saving path: every link listed and ended, files that
 // exist skipped, no format filter, the browser's headers on each image request.
 TEST(RenderedJobTest, SavesTheListAsThePageJobSavesItsLinks) {
@@ -32,11 +42,11 @@ TEST(RenderedJobTest, SavesTheListAsThePageJobSavesItsLinks) {
     view.format = ".gif";
 
     const std::vector<RenderedLink> links = {
-        {server.url("/i/a.jpg"), ImageGroup::Main, false, 400, 400},
-        {server.url("/i/logo.png"), ImageGroup::Other, true, 40, 20},
-        {server.url("/i/b.png"), ImageGroup::Colour, false, 50, 50},
-        {server.url("/i/there.jpg"), ImageGroup::Description, false, 0, 0},
-        {server.url("/i/login.jpg"), ImageGroup::Other, false, 0, 0},
+        shown(server.url("/i/a.jpg"), ImageGroup::Main, false, 400),
+        shown(server.url("/i/logo.png"), ImageGroup::Other, true, 40),
+        shown(server.url("/i/b.png"), ImageGroup::Colour, false, 50),
+        shown(server.url("/i/there.jpg"), ImageGroup::Description, false, 0),
+        shown(server.url("/i/login.jpg"), ImageGroup::Other, false, 0),
     };
     renderedJob(view, addressesOf(links, false), {"Browser/1.0", server.url("/item.html")});
 

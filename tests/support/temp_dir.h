@@ -50,6 +50,19 @@ public:
         return result;
     }
 
+    // Every regular file below, at any depth, by its path relative to the folder ("a/b.jpg").
+    std::map<std::string, std::string> tree() const {
+        std::map<std::string, std::string> result;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_path)) {
+            if (entry.is_regular_file()) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                result[std::filesystem::relative(entry.path(), m_path).string()] =
+                    std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        }
+        return result;
+    }
+
     void writeFile(const std::string& name, const std::string& body) const {
         std::ofstream(m_path / name, std::ios::binary) << body;
     }

@@ -8,6 +8,7 @@
 // the table may pass C++ values; the version tells a module left from another build.
 
 #include "offscreen_harvest.h"
+#include "render/long_image.h"
 
 namespace shibei::render {
 
@@ -15,9 +16,10 @@ struct OffscreenModule {
     int version;
     void (*prepareOffscreenEnvironment)();
     std::vector<RenderedPage> (*renderOffscreen)(const OffscreenRequest& request);
+    LongImage (*writeLongImage)(const std::vector<text::Text>& pictures, const text::Text& folder);
 };
 
-inline constexpr int OffscreenModuleVersion = 1;
+inline constexpr int OffscreenModuleVersion = 2;
 inline constexpr const char* OffscreenModuleEntry = "shibei_offscreen_module";
 // The module's file name, beside the program in the build tree; installed, under the library
 // folder (SHIBEI_OFFSCREEN_MODULE_FROM_BIN says where, relative to the program's folder).
