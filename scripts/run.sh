@@ -80,8 +80,9 @@ if "$build/shibei-cli" --help | grep -q -- '--render'; then
     echo "Today's item page, behind a login, drawn by scripts: $base/item.html"
     echo "Folder:    $today"
     echo
-    "$build/shibei-cli" --render --cookies "$work/cookies.txt" --dir "$today" "$base/item.html"
+    "$build/shibei-cli" --render --long-image --cookies "$work/cookies.txt" --dir "$today" \
+        "$base/item.html"
     echo
-    echo "Saved in $today:"
-    ls -l "$today"
+    echo "Saved in $today, sorted by role (item.json records every file and what was left out):"
+    (cd "$today" && find . -type f -printf '%P  (%s bytes)\n' | LC_ALL=C sort)
 fi
