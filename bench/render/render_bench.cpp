@@ -1,6 +1,8 @@
 // The rendered harvest of a page of 200 lazy images on loopback, offscreen: prints the time from
 // the page's load event to the end of the collection (against the 5 s it may take) and the peak
-// memory of the process and its web engine helpers while it ran.
+// memory of the process and its web engine helpers while it ran. Then the rendered item job of
+// that page, with one transfer and with eight, through a link with the round trip of a real
+// network (20 ms each way): the time from the load event to the last file written.
 
 #include <dirent.h>
 #include <unistd.h>
@@ -13,15 +15,20 @@
 #include <string>
 #include <thread>
 
+#include "engine/item_job.h"
 #include "loopback_server.h"
 #include "offscreen_harvest.h"
+#include "recording_view.h"
+#include "support/delaying_forwarder.h"
+#include "temp_dir.h"
 
 namespace {
 
 constexpr int Images = 200;
 constexpr int CollectBudgetMs = 5000;
 
-const std::string Jpeg = "\xff\xd8\xff\xe0-BENCH";
+const std::string Jpeg = "\xff\xd8\xff\xe0-BENCH" + std::string(20000, 'j');
+constexpr std::chrono::milliseconds OneWay{20};
 
 // An item page as shops write them today: every image waits, under a variant address in a data
 // attribute, until it scrolls into view.
@@ -86,10 +93,12 @@ int main() {
         answer.set_content(Jpeg, "image/jpeg");
     });
     server.start();
+    // The page itself comes straight from the server; its images over the slower link.
+    const shibei::bench::DelayingForwarder network(server.port(), OneWay);
     page = lazyPage();
     for (std::size_t at = page.find("{{PORT}}"); at != std::string::npos;
          at = page.find("{{PORT}}", at)) {
-        page.replace(at, 8, std::to_string(server.port()));
+        page.replace(at, 8, std::to_string(network.port()));
     }
 
     std::atomic<bool> running{true};
@@ -106,7 +115,7 @@ int main() {
     sampler.join();
 
     const auto& rendered = pages.at(0);
-    const auto found = static_cast<int>(rendered.links.size());
+    const auto found = static_cast<int>(rendered.item.links.size());
     std::printf("rendered harvest of %d lazy images: %d found, collected %d ms after the load "
                 "event (budget %d ms: %s)\n",
                 Images, found, rendered.collectMs, CollectBudgetMs,
@@ -118,5 +127,26 @@ int main() {
     std::printf("lazy images that scrolling brought in: %d of %d\n", requested, Images);
     std::printf("peak memory of the process and its web engine helpers: %.1f MiB\n",
                 static_cast<double>(peak.load()) / 1024.0);
-    return found == Images && rendered.collectMs <= CollectBudgetMs ? 0 : 1;
+
+    // The item job as --render runs it, into a fresh folder each time.
+    const shibei::engine::ItemPlan plan = shibei::engine::planItem(rendered.item, {});
+    bool allSaved = true;
+    for (const int transfers : {1, 8}) {
+        shibei::testing::TempDir folder;
+        shibei::testing::RecordingView view;
+        view.folder = folder.str();
+        view.transferCount = transfers;
+        const auto start = std::chrono::steady_clock::now();
+        const auto saved = shibei::engine::itemJob(view, rendered.item, plan, rendered.extras);
+        const auto savingMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now() - start)
+                                  .count();
+        allSaved = allSaved && saved.counts.saved == Images;
+        std::printf("rendered item job, --jobs %d, %d of %d pictures saved: %lld ms from the load "
+                    "event to the last file (collection %d + saving %lld)\n",
+                    transfers, saved.counts.saved, Images,
+                    static_cast<long long>(rendered.collectMs + savingMs), rendered.collectMs,
+                    static_cast<long long>(savingMs));
+    }
+    return found == Images && allSaved && rendered.collectMs <= CollectBudgetMs ? 0 : 1;
 }
