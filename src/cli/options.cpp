@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <string_view>
 
 #include "engine/files.h"
 #include "text/gb18030.h"
@@ -20,11 +21,13 @@ bool isFolder(const std::string& nativePath) {
 }
 
 // A list of addresses is read whole before any job runs; this keeps a runaway stream (say, a
-// device given by mistake) from eating the memory.
+// device given by mistake) from eating the memory: no more is ever read.
 constexpr std::size_t MaxListBytes = std::size_t{64} * 1024 * 1024;
 
 // Appends the addresses of a list, one a line; blank lines and lines that begin with "#" are
 // skipped, and a line's end may be "\r\n". "-" reads standard input. An error message, or empty.
+// At most MaxListBytes are read, whatever the input: a line without an end, a device, a pipe that
+// never ends.
 std::string readAddressList(const std::string& file, std::vector<text::Text>& addresses) {
     std::ifstream opened;
     if (file != "-") {
@@ -34,15 +37,24 @@ std::string readAddressList(const std::string& file, std::vector<text::Text>& ad
         }
     }
     std::istream& in = file == "-" ? std::cin : opened;
-    std::string line;
-    std::size_t total = 0;
-    for (int number = 1; std::getline(in, line); ++number) {
-        total += line.size() + 1;
-        if (total > MaxListBytes) {
+    std::string list;
+    char block[65536];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        if (list.size() + static_cast<std::size_t>(in.gcount()) > MaxListBytes) {
             return "the address list " + file + " is over 64 MiB";
         }
+        list.append(block, static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) {
+        return "cannot read the address list " + file;
+    }
+    std::size_t start = 0;
+    for (int number = 1; start < list.size(); ++number) {
+        const std::size_t end = std::min(list.find('\n', start), list.size());
+        std::string_view line(list.data() + start, end - start);
+        start = end + 1;
         if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+            line.remove_suffix(1);
         }
         if (line.empty() || line.front() == '#') {
             continue;
@@ -52,9 +64,6 @@ std::string readAddressList(const std::string& file, std::vector<text::Text>& ad
             return "line " + std::to_string(number) + " of " + file + " is not valid UTF-8";
         }
         addresses.push_back(*address);
-    }
-    if (in.bad()) {
-        return "cannot read the address list " + file;
     }
     return {};
 }

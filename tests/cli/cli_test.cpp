@@ -174,6 +174,8 @@ TEST(CliTest, UsageErrorsSayWhatIsWrongAndFetchNothing) {
         {{"--dir", folder.str() + "/x.jpg", image}, "folder does not exist"},
         {{"--cookies", folder.str() + "/none.txt", image}, "cookie file cannot be read"},
         {{"--cookies"}, "--cookies needs a file"},
+        // A list is read up to its limit whatever it is: no line end, a device that never ends.
+        {{"-i", "/dev/zero", image}, "the address list /dev/zero is over 64 MiB"},
         {{"--render", "--layout", "tree", image}, "--layout needs roles or flat"},
         {{"--render", "--min-size", "-5", image}, "--min-size needs a number of pixels"},
         {{"--render", "--min-size=99999", image}, "--min-size needs a number of pixels"},
