@@ -1,0 +1,116 @@
+// Peak memory of a page job whose images are large: the real shibei-cli, in a child process,
+// saves an item page that names 16 images of 100 MB each (a JPEG's first bytes, then filler),
+// served with their length on 127.0.0.1, with --jobs 16. The child's peak resident set (wait4)
+// is printed with the bytes written. Exit status 1 when the run does not save all 16.
+//
+// Options: --cli PATH (another build of shibei-cli, for a before/after comparison),
+// --images N, --megabytes M.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "loopback_server.h"
+#include "temp_dir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double MiB = 1024.0 * 1024.0;
+
+struct Run {
+    double peakMiB = 0;
+    double seconds = 0;
+    int exitCode = -1;
+};
+
+Run runCli(const std::string& cli, const std::string& folder, const std::string& address) {
+    const auto start = Clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(devNull, STDIN_FILENO);
+        ::dup2(devNull, STDOUT_FILENO);
+        ::dup2(devNull, STDERR_FILENO);
+        ::execl(cli.c_str(), cli.c_str(), "--quiet", "--jobs", "16", "--dir", folder.c_str(),
+                address.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    Run run;
+    int status = 0;
+    rusage usage = {};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child) {
+        return run;
+    }
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.peakMiB = static_cast<double>(usage.ru_maxrss) * 1024.0 / MiB;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string cli = SHIBEI_CLI_PATH;
+    int images = 16;
+    std::size_t megabytes = 100;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--cli") == 0) {
+            cli = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--images") == 0) {
+            images = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--megabytes") == 0) {
+            megabytes = static_cast<std::size_t>(std::atoi(argv[i + 1]));
+        }
+    }
+    const std::size_t bytes = megabytes * 1000 * 1000;
+
+    shibei::testing::LoopbackServer server;
+    std::string page;
+    server.server().Get("/item.htm", [&page](const httplib::Request&, httplib::Response& answer) {
+        answer.set_content(page, "text/html");
+    });
+    // Each image is made as it is sent, a block at a time: the server holds none of them whole.
+    server.server().Get(R"(/img/\d+\.jpg)", [bytes](const httplib::Request&,
+                                                     httplib::Response& answer) {
+        answer.set_content_provider(
+            bytes, "image/jpeg",
+            [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                static const std::string Filler(1 << 16, 'j');
+                static const std::string Start = "\xff\xd8\xff\xe0";
+                if (offset == 0) {
+                    sink.write(Start.data(), std::min(length, Start.size()));
+                    return true;
+                }
+                sink.write(Filler.data(), std::min(length, Filler.size()));
+                return true;
+            });
+    });
+    server.start();
+    for (int i = 0; i < images; ++i) {
+        page += "<img src=\"" + server.url("/img/" + std::to_string(i) + ".jpg") + "\">\n";
+    }
+
+    shibei::testing::TempDir folder;
+    const Run run = runCli(cli, folder.str(), server.url("/item.htm"));
+    std::uintmax_t written = 0;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        written += entry.file_size();
+        ++files;
+    }
+    std::printf("image_memory_bench: `%s --jobs 16`, %d images of %zu MB: peak RSS %.1f MiB, "
+                "%d files, %.0f MB written, %.1f s, exit %d\n",
+                cli.c_str(), images, megabytes, run.peakMiB, files,
+                static_cast<double>(written) / 1e6, run.seconds, run.exitCode);
+    return run.exitCode == 0 && files == images ? 0 : 1;
+}
