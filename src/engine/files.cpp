@@ -53,6 +53,12 @@ int createTemporaryBeside(const std::string& folder, std::string& path,
     thread_local std::mt19937 random{std::random_device{}()};
     for (int attempt = 0; attempt < 16; ++attempt) {
         path = folder + "/" + temporaryName(::getpid(), sequence++, random());
+        // Once an interrupt has begun, no temporary is created that it would have to remove.
+        const FileChange change;
+        if (!change.allowed()) {
+            errno = EINTR;
+            return -1;
+        }
         registered.emplace(path);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -116,38 +122,113 @@ bool fileExists(const text::Text& path) {
     return native && ::lstat(native->c_str(), &info) == 0;
 }
 
+TemporaryFile::TemporaryFile(text::Text beside) : m_beside(std::move(beside)) {}
+
+TemporaryFile::~TemporaryFile() {
+    discard();
+}
+
+void TemporaryFile::discard() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_path.empty()) {
+        ::unlink(m_path.c_str());
+        m_path.clear();
+    }
+    m_registered.reset();
+}
+
+bool TemporaryFile::create() {
+    if (m_error != WriteError::None) {
+        return false;
+    }
+    const auto native = m_beside.empty() ? std::nullopt : nativePathOf(m_beside);
+    if (!native) {
+        m_error = WriteError::NameRefused;
+        return false;
+    }
+    // Hidden and beside the target, so the final rename stays on one file system and is atomic;
+    // readers never see a half-written image under its name.
+    m_fd = createTemporaryBeside(folderOf(*native), m_path, m_registered);
+    if (m_fd < 0) {
+        m_error = writeErrorOf(errno);
+        m_path.clear();
+        return false;
+    }
+    return true;
+}
+
+bool TemporaryFile::write(const char* data, std::size_t size) {
+    if (m_fd < 0 && !create()) {
+        return false;
+    }
+    if (!writeAll(m_fd, data, size)) {
+        m_error = writeErrorOf(errno);
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool TemporaryFile::restart() {
+    if (m_fd < 0) {
+        return m_error == WriteError::None;
+    }
+    if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0) {
+        m_error = writeErrorOf(errno);
+        discard();
+        return false;
+    }
+    return true;
+}
+
+WriteResult TemporaryFile::commit(const text::Text& path) {
+    if (m_fd < 0 && !create()) {
+        return {m_error};
+    }
+    const auto native = path.empty() ? std::nullopt : nativePathOf(path);
+    if (!native) {
+        discard();
+        return {WriteError::NameRefused};
+    }
+    // The bytes reach the disk before the name does: after a power cut the name holds the whole
+    // image or nothing, never an empty file that the next run would skip as already saved.
+    bool ok = ::fsync(m_fd) == 0;
+    int error = ok ? 0 : errno;
+    if (::close(m_fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    m_fd = -1;
+    if (ok) {
+        // Once an interrupt has begun, no image is put under its name.
+        const FileChange change;
+        if (!change.allowed()) {
+            discard();
+            return {WriteError::Failed};
+        }
+        if (::rename(m_path.c_str(), native->c_str()) == 0) {
+            m_path.clear();
+            m_registered.reset();
+            return {};
+        }
+        error = errno;
+    }
+    discard();
+    return {writeErrorOf(error)};
+}
+
 WriteResult writeWholeFile(const text::Text& path, const text::Bytes& body) {
     if (path.empty()) {
         return {WriteError::NameRefused};
     }
-    const auto native = nativePathOf(path);
-    if (!native) {
-        return {WriteError::NameRefused};
+    TemporaryFile file(path);
+    if (!file.write(body.data(), body.size())) {
+        return {file.error()};
     }
-    // The temporary file is hidden and lives beside the target, so the final rename stays on one
-    // file system and is atomic; readers never see a half-written image under its name.
-    std::string temporary;
-    std::optional<RemovedOnInterrupt> registered;
-    const int fd = createTemporaryBeside(folderOf(*native), temporary, registered);
-    if (fd < 0) {
-        return {writeErrorOf(errno)};
-    }
-    // The bytes reach the disk before the name does: after a power cut the name holds the whole
-    // image or nothing, never an empty file that the next run would skip as already saved.
-    bool ok = writeAll(fd, body.data(), body.size()) && ::fsync(fd) == 0;
-    int error = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::rename(temporary.c_str(), native->c_str()) == 0) {
-        return {};
-    }
-    if (ok) {
-        error = errno;
-    }
-    ::unlink(temporary.c_str());
-    return {writeErrorOf(error)};
+    return file.commit(path);
 }
 
 bool makeFolders(const text::Text& path) {

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
+#include "engine/interrupt_cleanup.h"
 #include "text/text.h"
 
 namespace shibei::engine {
@@ -39,6 +41,39 @@ enum class WriteError {
 struct [[nodiscard]] WriteResult {
     WriteError error = WriteError::None;
     explicit operator bool() const { return error == WriteError::None; }
+};
+
+// A hidden temporary file beside a path, written piece by piece as the bytes arrive and then put
+// under its name at once, or removed. Registered for removal by an interrupt for as long as it
+// stands; created and renamed only while no interrupt has begun (interrupt_cleanup.h).
+// Thread: one at a time.
+class TemporaryFile {
+public:
+    // Makes nothing yet: the file is created by the first write, in the folder of `beside` (a
+    // whole path, GB18030).
+    explicit TemporaryFile(text::Text beside);
+    ~TemporaryFile(); // removes the file unless it was committed
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // False, with error() set, when the file cannot be created or written.
+    bool write(const char* data, std::size_t size);
+    // Empties the file for bytes that begin again.
+    bool restart();
+    WriteError error() const { return m_error; }
+    // Flushes the bytes to the disk and renames the file onto path, in the same folder as beside.
+    // An empty file is created first when nothing was written.
+    WriteResult commit(const text::Text& path);
+
+private:
+    bool create();
+    void discard();
+
+    text::Text m_beside;
+    int m_fd = -1;
+    std::string m_path; // native
+    std::optional<RemovedOnInterrupt> m_registered;
+    WriteError m_error = WriteError::None;
 };
 
 // Creates or replaces the file with the whole body. The body goes to a temporary file in the same

@@ -1,6 +1,8 @@
 #include "engine/image_check.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace shibei::engine {
@@ -33,23 +35,45 @@ constexpr std::array<Signature, 6> StillBrands = {{
     {8, "msf1", ".heic"},
 }};
 
-bool hasAt(const text::Bytes& body, std::size_t offset, std::string_view bytes) {
-    return body.size() >= offset + bytes.size() &&
-           std::string_view(body.data() + offset, bytes.size()) == bytes;
+bool hasAt(std::string_view body, std::size_t offset, std::string_view bytes) {
+    return body.size() >= offset + bytes.size() && body.substr(offset, bytes.size()) == bytes;
+}
+
+std::uint32_t littleEndianAt(std::string_view body, std::size_t offset) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        value |= std::uint32_t{static_cast<unsigned char>(body[offset + i])} << (8 * i);
+    }
+    return value;
+}
+
+// "BM" alone begins many a text ("BMW", "BM25"): a bitmap also has a file size, four reserved
+// zero bytes and a DIB header of one of the sizes that the formats define.
+bool plausibleBitmap(std::string_view body) {
+    constexpr std::array<std::uint32_t, 7> DibSizes = {12, 40, 52, 56, 64, 108, 124};
+    if (body.size() < 18) {
+        return false;
+    }
+    const std::uint32_t dib = littleEndianAt(body, 14);
+    return littleEndianAt(body, 2) >= 26 && littleEndianAt(body, 6) == 0 &&
+           std::find(DibSizes.begin(), DibSizes.end(), dib) != DibSizes.end();
 }
 
 } // namespace
 
-bool looksLikeImage(const text::Bytes& body) {
-    return !extensionOf(body).empty();
+bool looksLikeImage(std::string_view head) {
+    return !extensionOf(head).empty();
 }
 
-std::string_view extensionOf(const text::Bytes& body) {
+std::string_view extensionOf(std::string_view body) {
     if (hasAt(body, 0, "RIFF") && hasAt(body, 8, "WEBP")) {
         return ".webp";
     }
     for (const Signature& signature : Signatures) {
         if (hasAt(body, signature.offset, signature.bytes)) {
+            if (signature.extension == ".bmp" && !plausibleBitmap(body)) {
+                return {};
+            }
             if (signature.extension == ".mp4") {
                 for (const Signature& brand : StillBrands) {
                     if (hasAt(body, brand.offset, brand.bytes)) {

@@ -4,6 +4,8 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace shibei::engine {
@@ -28,6 +30,33 @@ Slot slots[SlotCount];
 
 constexpr int Interrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
+// The gate of FileChange: closed by the first interrupt; the changes in flight.
+std::atomic<bool> closing{false};
+std::atomic<int> changesInFlight{0};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// How long an interrupt waits for the changes in flight: a creation or a rename takes far less,
+// even on a loaded disk; a thread stopped by a debugger must not keep the process alive.
+constexpr long ChangeWaitSteps = 5000;
+constexpr long ChangeWaitStepNs = 1'000'000;
+
+void waitForChangesInFlight() {
+    closing.store(true);
+    for (long step = 0; step < ChangeWaitSteps && changesInFlight.load() > 0; ++step) {
+        const timespec pause = {0, ChangeWaitStepNs};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+sigset_t interruptSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : Interrupts) {
+        sigaddset(&set, signal);
+    }
+    return set;
+}
+
 // Runs on whichever thread the signal reaches, maybe inside a write of that very thread: only
 // async-signal-safe calls. The signal stays blocked while the handler runs, so the raise takes
 // effect, with the default action, as the handler returns.
@@ -48,6 +77,7 @@ bool startedIgnored(int signal) {
 } // namespace
 
 void removeTemporariesBeingWritten() {
+    waitForChangesInFlight();
     for (Slot& slot : slots) {
         int armed = Armed;
         if (slot.state.compare_exchange_strong(armed, Removing)) {
@@ -72,6 +102,22 @@ void installSignalHandling() {
     // From the first line on: the command line prints its first link before any fetch, and a
     // reader of its output that has gone must not cost the images of the jobs.
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+static_assert(sizeof(sigset_t) <= 128, "FileChange keeps the mask in 128 bytes");
+
+FileChange::FileChange() {
+    const sigset_t interrupts = interruptSet();
+    ::pthread_sigmask(SIG_BLOCK, &interrupts, reinterpret_cast<sigset_t*>(m_mask));
+    // Dekker's pattern with the handler: either it sees this change in flight and waits, or this
+    // change sees the gate closed.
+    changesInFlight.fetch_add(1);
+    m_allowed = !closing.load();
+}
+
+FileChange::~FileChange() {
+    changesInFlight.fetch_sub(1);
+    ::pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(m_mask), nullptr);
 }
 
 RemovedOnInterrupt::RemovedOnInterrupt(const std::string& path) : m_slot(-1) {

@@ -16,9 +16,32 @@ namespace shibei::engine {
 void installSignalHandling();
 
 // Removes every temporary file registered below, for a process that is about to end without its
-// writes finishing (the window's shutdown ends at once, jobs and all). Async-signal-safe, any
-// thread; the slots stay taken, so end the process right after.
+// writes finishing (the window's shutdown ends at once, jobs and all): closes the gate of
+// FileChange, waits for the changes in flight, then removes. Async-signal-safe, any thread but
+// one inside a FileChange; the slots stay taken and the gate closed, so end the process right
+// after.
 void removeTemporariesBeingWritten();
+
+// The creation of a temporary file, and the rename of a finished one onto its name, each run
+// inside a FileChange. An interrupt first closes the gate (no FileChange is allowed from then
+// on), then waits for the ones in flight to end (up to a few seconds), then removes the
+// temporaries: so after an interrupt no transfer creates a temporary or renames an image, and
+// every temporary is gone before the process ends. The interrupt signals are blocked on the
+// thread while its change runs, so a handler never waits for its own thread.
+class FileChange {
+public:
+    FileChange();
+    ~FileChange();
+    FileChange(const FileChange&) = delete;
+    FileChange& operator=(const FileChange&) = delete;
+
+    // False once an interrupt has begun: make no change.
+    bool allowed() const { return m_allowed; }
+
+private:
+    bool m_allowed;
+    unsigned char m_mask[128]; // the thread's signal mask before, as sigset_t
+};
 
 // Registers a temporary file's path for the interrupt handlers for as long as it lives; any
 // thread. Create it before the file is created and destroy it once the file is renamed or

@@ -52,11 +52,6 @@ Failure failureOf(WriteError error) {
     return Failure::WriteFailed;
 }
 
-text::Text parentOf(const text::Text& path) {
-    const std::size_t cut = path.rfind(FolderSeparator);
-    return cut == text::Text::npos ? text::Text() : path.substr(0, cut);
-}
-
 // The file that stands for the destination already, when one does.
 std::optional<text::Text> existingFile(const text::Text& path, bool extensionFromBytes) {
     if (!extensionFromBytes) {
@@ -104,27 +99,25 @@ std::optional<SavedRecord> decideBeforeFetch(const text::Text& name, const text:
 }
 
 // Fetches link and writes it, but only when the answer is a whole image: anything else leaves no
-// file, so the next run tries the image again instead of skipping a broken file for good.
+// file, so the next run tries the image again instead of skipping a broken file for good. The
+// bytes go to a temporary file as they arrive and take their name once whole.
 SavedRecord fetchInto(const text::Text& link, const text::Text& path, bool extensionFromBytes,
-                      int tries, const net::FetchExtras* extras, bool keepRecord) {
-    ImageAnswer answer = fetchImage(link, tries, extras);
-    if (answer.outcome.kind != OutcomeKind::Saved) {
+                      int tries, const net::FetchExtras* extras) {
+    // The role folders of an item are made as their first file arrives.
+    ImageReceiver receiver(path, extensionFromBytes);
+    const ImageAnswer answer = fetchImage(link, tries, extras, receiver);
+    if (!answer.usable) {
         return {{}, answer.outcome, 0, {}};
     }
     const text::Text file =
-        extensionFromBytes ? text::concatText({path, extensionOf(answer.body)}) : path;
-    if (extensionFromBytes) {
-        // The role folders of an item are made as their first file arrives.
-        makeFolders(parentOf(file));
-    }
-    const WriteResult written = writeWholeFile(file, answer.body);
+        extensionFromBytes ? text::concatText({path, receiver.extension()}) : path;
+    const WriteResult written = receiver.commit(file);
     if (!written) {
         Outcome outcome = Outcome::failed(failureOf(written.error));
-        outcome.tries = answer.outcome.tries;
+        outcome.tries = answer.tries;
         return {{}, outcome, 0, {}};
     }
-    return keepRecord ? recordOf(file, answer.outcome, &answer.body)
-                      : SavedRecord{file, answer.outcome, 0, {}};
+    return {file, Outcome::saved(answer.tries), receiver.bytes(), receiver.sha256()};
 }
 
 SavedRecord saveAt(const text::Text& link, const text::Text& name, const text::Text& path,
@@ -133,7 +126,7 @@ SavedRecord saveAt(const text::Text& link, const text::Text& name, const text::T
     if (auto decided = decideBeforeFetch(name, path, extensionFromBytes, keepRecord)) {
         return *decided;
     }
-    return fetchInto(link, path, extensionFromBytes, tries, extras, keepRecord);
+    return fetchInto(link, path, extensionFromBytes, tries, extras);
 }
 
 } // namespace
@@ -286,11 +279,11 @@ void LinkSaver::handToPool(const ListedLink& listed, const Destination& where,
                 record = saveAt(listed.link, where.name, where.path, where.extensionFromBytes,
                                 tries, extras, keepRecord);
             } else {
-                record = fetchInto(listed.link, where.path, where.extensionFromBytes, tries, extras,
-                                   keepRecord);
+                record =
+                    fetchInto(listed.link, where.path, where.extensionFromBytes, tries, extras);
             }
         } catch (const std::bad_alloc&) {
-            record = {{}, Outcome::failed(Failure::TooLarge), 0, {}};
+            record = {{}, Outcome::failed(Failure::OutOfMemory), 0, {}};
         }
         const Outcome outcome = record.outcome;
         {

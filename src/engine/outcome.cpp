@@ -28,6 +28,8 @@ std::string failureText(const Outcome& outcome) {
         return "cut off";
     case Failure::TooLarge:
         return "too large";
+    case Failure::OutOfMemory:
+        return "out of memory";
     case Failure::BadAddress:
         return "bad address";
     case Failure::TooManyRedirects:

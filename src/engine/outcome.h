@@ -11,7 +11,7 @@ namespace shibei::engine {
 enum class JobKind { SingleImage, Page };
 
 enum class OutcomeKind {
-    Saved,        // the image's bytes were written under its name by this job
+    Saved,        // the image's bytes were written under its name by this job (nothing else)
     AlreadyThere, // a file, folder or link of that name was in the folder: nothing fetched
     Failed,       // nothing written; reason says why
 };
@@ -27,6 +27,7 @@ enum class Failure {
     TimedOut,          // connect, stall or whole-address time limit reached
     CutOff,            // the answer broke off before its end
     TooLarge,          // the body went over the limit of one body
+    OutOfMemory,       // the process could not hold what the image needed
     BadAddress,        // not an http or https address that can be sent
     TooManyRedirects,
     ConnectionFailed, // TLS, unreachable network, no web session

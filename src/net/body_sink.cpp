@@ -10,6 +10,28 @@ std::size_t BodySink::write(char* data, std::size_t size, std::size_t count, voi
 }
 
 std::size_t BodySink::append(const char* data, std::size_t length) {
+    if (m_target != nullptr) {
+        if (!m_sized) {
+            m_sized = true;
+            long status = 0;
+            curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+            if (!m_target->begin(static_cast<int>(status))) {
+                m_stopped = true;
+                return 0;
+            }
+        }
+        const std::size_t taken = std::min(length, m_cap - m_taken);
+        m_taken += taken;
+        if (!m_target->take(data, taken)) {
+            m_stopped = true;
+            return 0;
+        }
+        if (taken < length) {
+            m_overCap = true;
+            return 0;
+        }
+        return length;
+    }
     try {
         if (!m_sized) {
             m_sized = true;

@@ -122,7 +122,13 @@ FetchError errorOf(CURLcode code, CURL* easy, const Receiver& receiver) {
     case CURLE_FILESIZE_EXCEEDED:
         return FetchError::TooLarge;
     case CURLE_WRITE_ERROR:
-        return sink.overCap() ? FetchError::TooLarge : FetchError::Transfer;
+        if (sink.overCap()) {
+            return FetchError::TooLarge;
+        }
+        if (sink.stopped()) {
+            return FetchError::Stopped;
+        }
+        return sink.outOfMemory() ? FetchError::OutOfMemory : FetchError::Transfer;
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_RESOLVE_HOST:
         return FetchError::HostNotFound;
@@ -186,7 +192,8 @@ bool unreadableLength(CURLcode code, const char* errorText) {
            std::strncmp(errorText, Invalid.data(), Invalid.size()) == 0;
 }
 
-FetchResult fetchWith(const text::Text& address, const FetchExtras* extras) {
+FetchResult fetchWith(const text::Text& address, const FetchOptions& options) {
+    const FetchExtras* extras = options.extras;
     SplitAddress split = splitAddress(address);
     if (split.error != FetchError::None) {
         return failure(split.error, std::move(split.reason));
@@ -201,16 +208,19 @@ FetchResult fetchWith(const text::Text& address, const FetchExtras* extras) {
     }
 
     const FetchLimits limits = fetchLimits();
-    const auto deadline = StallWatch::Clock::now() + limits.addressTimeout;
+    auto deadline = StallWatch::Clock::now() + limits.addressTimeout;
+    if (options.deadline && *options.deadline < deadline) {
+        deadline = *options.deadline;
+    }
     // A length that cannot be read only sizes the reads: the body is then read again, once, to
     // the close of the connection, within what is left of the address's time.
     for (bool ignoreLength = false;; ignoreLength = true) {
         const auto timeLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - StallWatch::Clock::now());
         if (timeLeft.count() <= 0) {
-            return failure(FetchError::TimedOut, "no time left for a second read");
+            return failure(FetchError::TimedOut, "no time left for the address");
         }
-        Receiver receiver{BodySink(limits.maxBodyBytes, easy),
+        Receiver receiver{BodySink(limits.maxBodyBytes, easy, options.target),
                           StallWatch(limits.stallWindow, limits.stallBytes)};
         char errorText[CURL_ERROR_SIZE] = {};
         const HandleReset reset(easy);
@@ -228,7 +238,8 @@ FetchResult fetchWith(const text::Text& address, const FetchExtras* extras) {
         result.error = errorOf(code, easy, receiver);
         result.whole = code == CURLE_OK;
         if (result.error == FetchError::None || result.error == FetchError::Transfer ||
-            result.error == FetchError::TimedOut || result.error == FetchError::TooLarge) {
+            result.error == FetchError::TimedOut || result.error == FetchError::TooLarge ||
+            result.error == FetchError::OutOfMemory) {
             result.body = receiver.sink.take();
         }
         if (receiver.watch.stalled()) {
@@ -245,11 +256,17 @@ FetchResult fetchWith(const text::Text& address, const FetchExtras* extras) {
 } // namespace
 
 FetchResult fetch(const text::Text& address) {
-    return fetchWith(address, nullptr);
+    return fetchWith(address, {});
 }
 
 FetchResult fetch(const text::Text& address, const FetchExtras& extras) {
-    return fetchWith(address, &extras);
+    FetchOptions options;
+    options.extras = &extras;
+    return fetchWith(address, options);
+}
+
+FetchResult fetch(const text::Text& address, const FetchOptions& options) {
+    return fetchWith(address, options);
 }
 
 text::Bytes fetchUrl(const text::Text& address) {

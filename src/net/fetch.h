@@ -1,6 +1,7 @@
 #pragma once
 
-// fetchUrl: one HTTP/1.0 GET of an http or https address, the whole body in memory.
+// fetchUrl: one HTTP/1.0 GET of an http or https address, the whole body in memory, or handed
+// piece by piece to a BodyTarget as it arrives (images, which go to the disk that way).
 //
 // Errors are values: fetch() says why it failed and whether the body arrived whole; fetchUrl()
 // returns only the bytes (empty for every failure, the part that arrived for a broken body).
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "text/text.h"
@@ -28,6 +30,8 @@ enum class FetchError {
     Transfer,          // the transfer broke off after it began (reset, cut short, not HTTP)
     TooLarge,          // the body went over maxBodyBytes: body holds at most that many bytes
     TooManyRedirects,
+    OutOfMemory, // the body could not be held: body holds what came before
+    Stopped,     // the body target stopped the transfer (it says why)
 };
 
 struct [[nodiscard]] FetchResult {
@@ -57,6 +61,29 @@ struct FetchExtras {
 
 // One GET as fetch(address) makes it, with the extras' headers in place of its own.
 FetchResult fetch(const text::Text& address, const FetchExtras& extras);
+
+// Where a streamed body goes. Called on the fetching thread, in order.
+class BodyTarget {
+public:
+    virtual ~BodyTarget() = default;
+    // The final response's body begins, with its status (after redirects); called again when
+    // the body is read a second time (an unreadable length), which drops what came before.
+    // False stops the transfer.
+    virtual bool begin(int status) = 0;
+    // The next piece of the body; false stops the transfer (FetchError::Stopped).
+    virtual bool take(const char* data, std::size_t size) = 0;
+};
+
+struct FetchOptions {
+    const FetchExtras* extras = nullptr; // the browser's headers; none: the fixed ones
+    // Where the body goes instead of FetchResult::body; it still counts against the cap.
+    BodyTarget* target = nullptr;
+    // The end of the address's time when it comes before the address's own bound: the tries
+    // of one image share one bound.
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+};
+
+FetchResult fetch(const text::Text& address, const FetchOptions& options);
 
 // The bytes of fetch(address).body; empty for every failure before a byte arrived.
 text::Bytes fetchUrl(const text::Text& address);

@@ -224,7 +224,10 @@ TEST(ExtensionOfTest, NamesWhatTheBytesAre) {
         {"GIF89a..", ".gif"},
         {"GIF87a..", ".gif"},
         {"RIFF\x10\0\0\0WEBPVP8 "s, ".webp"},
-        {"BM....", ".bmp"},
+        {"BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0"s, ".bmp"},
+        // A text that begins "BM" is no bitmap: no reserved zeros, no known DIB header size.
+        {"BMW 3 series, 2 doors, blue", ""},
+        {"BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x29\0\0\0"s, ""},
         {"\0\0\0\x18"
          "ftypisom"s,
          ".mp4"},

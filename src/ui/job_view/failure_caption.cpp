@@ -34,6 +34,8 @@ QString failureCaption(const engine::Outcome& outcome) {
         return utf8("传输中断");
     case Failure::TooLarge:
         return utf8("文件过大");
+    case Failure::OutOfMemory:
+        return utf8("内存不足");
     case Failure::BadAddress:
         return utf8("地址无效");
     case Failure::TooManyRedirects:
