@@ -215,7 +215,17 @@ void LinkSaver::save(const text::Text& link, const net::FetchExtras* extras,
                      const SaveTarget* target) {
     const ListedLink listed{m_job, m_kind, m_listed++, link};
     m_view.linkListed(listed);
-    const auto where = destinationOf(link, target);
+    try {
+        saveListed(listed, extras, target);
+    } catch (const std::bad_alloc&) {
+        // A listed link always ends in its outcome, also when the memory runs out on its way.
+        report(listed, Outcome::failed(Failure::OutOfMemory));
+    }
+}
+
+void LinkSaver::saveListed(const ListedLink& listed, const net::FetchExtras* extras,
+                           const SaveTarget* target) {
+    const auto where = destinationOf(listed.link, target);
     if (!where) {
         const Outcome refused = Outcome::failed(Failure::NameRefused);
         if (m_keepRecords) {
@@ -229,7 +239,7 @@ void LinkSaver::save(const text::Text& link, const net::FetchExtras* extras,
         handToPool(listed, *where, extras);
         return;
     }
-    SavedRecord record = saveAt(link, where->name, where->path, where->extensionFromBytes,
+    SavedRecord record = saveAt(listed.link, where->name, where->path, where->extensionFromBytes,
                                 m_view.triesPerImage(), extras, m_keepRecords);
     const Outcome outcome = record.outcome;
     if (m_keepRecords) {

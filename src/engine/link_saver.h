@@ -83,6 +83,8 @@ public:
 private:
     struct Destination;
     void report(const ListedLink& listed, const Outcome& outcome);
+    void saveListed(const ListedLink& listed, const net::FetchExtras* extras,
+                    const SaveTarget* target);
     void handToPool(const ListedLink& listed, const Destination& where,
                     const net::FetchExtras* extras);
     std::optional<Destination> destinationOf(const text::Text& link, const SaveTarget* target);

@@ -49,12 +49,13 @@ void saveMatches(JobView& view, std::string_view text, const boost::regex& patte
 }
 
 // The script and description stages. Without an address to cut (the marker ends the page, or
-// is followed at once by a copy of itself, or only the bare description word is there) the
-// stage fetches nothing and finds nothing; the job goes on. An address too long to copy loses
-// the stage, never the process.
+// is followed at once by a copy of itself, or only the bare description word is there) or with
+// an empty one (a quote right after the marker), the stage fetches nothing, finds nothing and
+// reports nothing; the job goes on. An address too long to copy loses the stage, never the
+// process.
 void harvestNamedText(JobView& view, PageText which, std::optional<std::string_view> address,
                       LinkSaver& saver) {
-    if (!address) {
+    if (!address || address->empty()) {
         return;
     }
     const boost::regex pattern = quotedLinkPattern();

@@ -254,7 +254,7 @@ TEST_F(PageJobTest, StylesheetThatCannotBeFetchedIsStillListedAndCounted) {
 }
 
 // Pages after whose marker no address can be cut, and one whose address is empty: no request
-// beyond the page's two fetches, and the job reaches its closing writes.
+// beyond the page's two fetches, no failed page text, and the job reaches its closing writes.
 class OpenMarkerTest : public PageJobTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(OpenMarkerTest, FetchesNothingAndReachesTheClosingWrites) {
@@ -265,6 +265,7 @@ TEST_P(OpenMarkerTest, FetchesNothingAndReachesTheClosingWrites) {
 
     EXPECT_EQ(server.targets(), (Calls{"/page.htm", "/page.htm"}));
     EXPECT_EQ(progress(), (Calls{"1", "10", "20", "40", "100"}));
+    EXPECT_EQ(view.callsOf("textFailed"), Calls{});
     const Calls calls = view.calls();
     const Calls closing = end(0, 0);
     ASSERT_GE(calls.size(), closing.size());

@@ -55,6 +55,10 @@ JobReport runJob(int transfers) {
     for (int i = 0; i < 24; ++i) {
         page += "<img src=\"{base}/img/n" + std::to_string(i) + ".jpg\">\n";
     }
+    // Two pairs of links whose names become one name on the disk: 一x.jpg in GBK and in UTF-8,
+    // and a stray byte beside its own %XX spelling. Each second one is already there.
+    page += "<img src=\"{base}/img/\xd2\xbbx.jpg\"><img src=\"{base}/img/\xe4\xb8\x80x.jpg\">\n"
+            "<img src=\"{base}/img/caf\xffx.jpg\"><img src=\"{base}/img/caf%FFx.jpg\">\n";
     serveWithBase(server, "/item.htm", page);
     serveWithBase(server, "/shop.css",
                   ".a{background:url({base}/img/n3.jpg)}.b{background:url({base}/img/c.jpg)}",
@@ -62,7 +66,7 @@ JobReport runJob(int transfers) {
     server.server().Get(R"(/img/(.*))",
                         [&](const httplib::Request& request, httplib::Response& response) {
                             const std::string name = request.matches[1];
-                            if (name == "slow.jpg") {
+                            if (name == "slow.jpg" || name.find("x.jpg") != std::string::npos) {
                                 std::this_thread::sleep_for(100ms);
                             }
                             if (name == "missing.jpg") {
@@ -130,7 +134,7 @@ TEST_F(ParallelJobsTest, SeveralTransfersReportWhatOneReports) {
     EXPECT_EQ(eight.requests, one.requests);
 
     // What one transfer reports, to be sure that the page tries every case.
-    EXPECT_EQ(one.finished, "jobFinished 27 saved, 3 already there, 4 failed");
+    EXPECT_EQ(one.finished, "jobFinished 29 saved, 5 already there, 4 failed");
     EXPECT_NE(
         std::find(one.ended.begin(), one.ended.end(), "ended {base}/img/slow.jpg already there"),
         one.ended.end());

@@ -23,15 +23,6 @@ ListBox::ListBox(QWidget* parent) : QPlainTextEdit(parent) {
     setUndoRedoEnabled(false);
 }
 
-void ListBox::appendExactly(const QString& text) {
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    // insertText turns "\r\n", "\r" and "\n" into block breaks, so nothing else needs mapping.
-    cursor.insertText(text);
-    setTextCursor(cursor);
-    ensureCursorVisible();
-}
-
 } // namespace shibei::ui
 
 namespace shibei::ui {

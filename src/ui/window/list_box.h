@@ -15,10 +15,6 @@ public:
 
     explicit ListBox(QWidget* parent = nullptr);
 
-    // Adds text after the last character exactly as given, puts the caret behind it and scrolls
-    // to it. "\r\n", a lone "\r" and a lone "\n" each make one line break.
-    void appendExactly(const QString& text);
-
     // Shows the characters [start, end) in red, with reason as their tooltip; the text itself,
     // and so what a copy takes, stays as it is.
     void markFailed(int start, int end, const QString& reason);
