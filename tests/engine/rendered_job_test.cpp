@@ -17,7 +17,8 @@ const std::string Jpeg = "\xff\xd8\xff-JPEG";
 const std::string Png("\x89PNG\r\n\x1a\n-PNG", 12);
 
 // The list goes through the page job's saving path: every link listed and ended, files that
-// exist skipped, no format filter, the browser's headers on each image request.
+// exist skipped, no format filter, the browser's headers on each image request; page furniture
+// and other items' pictures left out.
 TEST(RenderedJobTest, SavesTheListAsThePageJobSavesItsLinks) {
     LoopbackServer server;
     server.serve("/i/a.jpg", Jpeg, "image/jpeg");
@@ -35,6 +36,7 @@ TEST(RenderedJobTest, SavesTheListAsThePageJobSavesItsLinks) {
         {server.url("/i/a.jpg"), ImageGroup::Main, false, 400, 400},
         {server.url("/i/logo.png"), ImageGroup::Other, true, 40, 20},
         {server.url("/i/b.png"), ImageGroup::Colour, false, 50, 50},
+        {server.url("/i/other-item.jpg"), ImageGroup::OtherItems, false, 160, 160},
         {server.url("/i/there.jpg"), ImageGroup::Description, false, 0, 0},
         {server.url("/i/login.jpg"), ImageGroup::Other, false, 0, 0},
     };
