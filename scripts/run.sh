@@ -77,10 +77,10 @@ if "$build/shibei-cli" --help | grep -q -- '--render'; then
     printf '127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tok\n' >"$work/cookies.txt"
     today=$(mktemp -d "${TMPDIR:-/tmp}/shibei-today-XXXXXX")
     echo
-    echo "Today's item page, behind a login, drawn by scripts: $base/item.html"
+    echo "Today's item page, behind a login, drawn by scripts: $base/item.html?id=600100200300"
     echo "Folder:    $today"
     echo
-    "$build/shibei-cli" --render --cookies "$work/cookies.txt" --dir "$today" "$base/item.html"
+    "$build/shibei-cli" --render --cookies "$work/cookies.txt" --dir "$today" "$base/item.html?id=600100200300"
     echo
     echo "Saved in $today:"
     ls -l "$today"
