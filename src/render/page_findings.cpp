@@ -385,9 +385,14 @@ public:
         : m_data(data), m_frames(frames), m_requests(requests), m_framePlaced(frames.size(), false),
           m_requestPlaced(requests.size(), false), m_list(data) {}
 
-    void place(const std::vector<Found>& found, const Found* frame) {
+    // frame: the marker of the frame that sent found back, and its choices' first number (each
+    // frame numbers its colour choices from 0).
+    void place(const std::vector<Found>& found, const Found* frame, int firstChoice = 0) {
         for (const Found& given : found) {
             Found item = given;
+            if (item.choice >= 0) {
+                item.choice += firstChoice;
+            }
             // Inside a frame, the frame's role stands for the page's own regions: a description
             // frame's header is the description's.
             if (frame != nullptr && item.group == ImageGroup::Other) {
@@ -430,7 +435,7 @@ private:
             if (!m_framePlaced[i] && originOf(QUrl(m_frames[i].address)) == origin) {
                 m_framePlaced[i] = true;
                 if (!m_frames[i].found.empty()) {
-                    place(m_frames[i].found, &marker);
+                    place(m_frames[i].found, &marker, static_cast<int>(i + 1) * ChoicesPerFrame);
                     return;
                 }
                 break;
@@ -449,6 +454,9 @@ private:
             }
         }
     }
+
+    // The gather script numbers at most this many findings in a frame.
+    static constexpr int ChoicesPerFrame = 100000;
 
     const ItemData& m_data;
     const std::vector<FrameFindings>& m_frames;
