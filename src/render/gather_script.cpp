@@ -311,7 +311,9 @@ function gatherFound(document, ownId) {
 // Reads the item's data from the page's scripts: JSON blocks, and object literals that scripts
 // assign or pass and that are JSON. readItemData(doc) gives {id, title, gallery: [addresses],
 // colours: [{n: name, v: address}], desc: the description's address}, each empty when no data
-// names it. Keys as shops name them; the item's object (the one holding the id) wins.
+// names it. Keys as shops name them. The title and the gallery only from the item's own object
+// (the one that holds its id) and what it holds: a page's data lists other things under such
+// keys too.
 QString itemDataCore() {
     return QStringLiteral(R"js(
 function readItemData(document) {
@@ -321,10 +323,9 @@ function readItemData(document) {
     var NameKey = /^(name|value_?name|text|title|label)$/i;
     var ImageKey = /^(image|img|pic|(img|image|pic)_?url|url|src)$/i;
     var DescKey = /^(desc(ription)?_?url|api_?desc_?url|desc_?api)$/i;
-    var SkuKey = /sku|prop|colou?r|spec|variant/i;
+    var SkuKey = /sku|colou?r|spec|variant|sale_?prop/i;
     var ImageAddress = /\.(jpe?g|png|gif|webp)(?:[_?#]|$)/i;
     var data = {id: "", title: "", gallery: [], colours: [], desc: ""};
-    var strongTitle = false, strongGallery = false;
     var budget = 100000;
     function pictureOf(value) {
         if (typeof value === "string") return ImageAddress.test(value) ? value : "";
@@ -344,12 +345,8 @@ function readItemData(document) {
         return "";
     }
     function visitArray(list, key, depth, inSku, inItem) {
-        if (GalleryKey.test(key) && (!data.gallery.length || (inItem && !strongGallery))) {
-            var pictures = list.slice(0, 200).map(pictureOf).filter(Boolean);
-            if (pictures.length) {
-                data.gallery = pictures;
-                strongGallery = inItem;
-            }
+        if (inItem && GalleryKey.test(key) && !data.gallery.length) {
+            data.gallery = list.slice(0, 200).map(pictureOf).filter(Boolean);
         }
         if (inSku && !data.colours.length) {
             var choices = [];
@@ -386,10 +383,7 @@ function readItemData(document) {
         keys.forEach(function (name) {
             var field = value[name];
             if (typeof field !== "string" || !field.trim()) return;
-            if (TitleKey.test(name) && !inSku && (!data.title || (here && !strongTitle))) {
-                data.title = field.trim();
-                strongTitle = here;
-            }
+            if (here && TitleKey.test(name) && !inSku && !data.title) data.title = field.trim();
             if (DescKey.test(name) && !data.desc) data.desc = field;
         });
         keys.forEach(function (name) {
