@@ -77,11 +77,11 @@ if "$build/shibei-cli" --help | grep -q -- '--render'; then
     printf '127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tok\n' >"$work/cookies.txt"
     today=$(mktemp -d "${TMPDIR:-/tmp}/shibei-today-XXXXXX")
     echo
-    echo "Today's item page, behind a login, drawn by scripts: $base/item.html"
+    echo "Today's item page, behind a login, drawn by scripts: $base/item.html?id=600100200300"
     echo "Folder:    $today"
     echo
     "$build/shibei-cli" --render --long-image --cookies "$work/cookies.txt" --dir "$today" \
-        "$base/item.html"
+        "$base/item.html?id=600100200300"
     echo
     echo "Saved in $today, sorted by role (item.json records every file and what was left out):"
     (cd "$today" && find . -type f -printf '%P  (%s bytes)\n' | LC_ALL=C sort)

@@ -7,7 +7,7 @@ namespace shibei::engine {
 std::vector<text::Text> addressesOf(const std::vector<RenderedLink>& links, bool withFurniture) {
     std::vector<text::Text> addresses;
     for (const RenderedLink& link : links) {
-        if (withFurniture || !link.furniture) {
+        if (withFurniture || (!link.furniture && link.group != ImageGroup::OtherItems)) {
             addresses.push_back(link.address);
         }
     }

@@ -13,7 +13,8 @@
 
 namespace shibei::engine {
 
-// A rendered page's images: drop page furniture when asked; the rest in page order.
+// A rendered page's images in page order; without withFurniture, the item's own only: page
+// furniture and other items' pictures dropped.
 std::vector<text::Text> addressesOf(const std::vector<RenderedLink>& links, bool withFurniture);
 
 // Saves each address in order as a page job saves its links (listed, skipped when its file

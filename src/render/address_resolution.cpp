@@ -1,6 +1,5 @@
 #include "address_resolution.h"
 
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace shibei::render {
@@ -50,18 +49,93 @@ QStringList srcsetAddresses(const QString& srcset) {
     return addresses;
 }
 
+namespace {
+
+bool startsAt(const QString& value, qsizetype at, QLatin1String word) {
+    return QStringView(value).mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+}
+
+// A CSS string from its opening quote at `at`; at ends past its closing quote.
+QString quotedAt(const QString& value, qsizetype& at) {
+    const QChar quote = value[at++];
+    QString text;
+    for (; at < value.size() && value[at] != quote; ++at) {
+        if (value[at] == QLatin1Char('\\') && at + 1 < value.size()) {
+            ++at;
+        }
+        text.append(value[at]);
+    }
+    ++at;
+    return text;
+}
+
+// The body of a url( whose parenthesis stands before `at`; at ends past its closing one.
+QString urlAt(const QString& value, qsizetype& at) {
+    while (at < value.size() && value[at].isSpace()) {
+        ++at;
+    }
+    QString address;
+    if (at < value.size() && (value[at] == QLatin1Char('"') || value[at] == QLatin1Char('\''))) {
+        address = quotedAt(value, at);
+    } else {
+        const qsizetype start = at;
+        while (at < value.size() && value[at] != QLatin1Char(')') && !value[at].isSpace()) {
+            ++at;
+        }
+        address = value.mid(start, at - start);
+    }
+    while (at < value.size() && value[at] != QLatin1Char(')')) {
+        ++at;
+    }
+    ++at;
+    return address;
+}
+
+} // namespace
+
 QStringList cssUrls(const QString& value) {
-    static const QRegularExpression Url(
-        QStringLiteral(R"re(url\(\s*(?:"([^"]*)"|'([^']*)'|([^)\s]*))\s*\))re"));
+    static const QLatin1String Url("url(");
+    static const QLatin1String ImageSet("image-set(");
+    static const QLatin1String WebkitImageSet("-webkit-image-set(");
     QStringList urls;
-    for (auto match = Url.globalMatch(value); match.hasNext();) {
-        const auto found = match.next();
-        for (int group = 1; group <= 3; ++group) {
-            if (found.hasCaptured(group)) {
-                urls.append(found.captured(group));
-                break;
+    // Parentheses open inside an image-set(): its strings at the first level are addresses, a
+    // type("image/avif") deeper down is not.
+    int imageSetDepth = 0;
+    for (qsizetype at = 0; at < value.size();) {
+        const bool wordStart =
+            at == 0 || !(value[at - 1].isLetterOrNumber() || value[at - 1] == QLatin1Char('-'));
+        if (wordStart && startsAt(value, at, Url)) {
+            at += Url.size();
+            const QString address = urlAt(value, at);
+            if (!address.isEmpty()) {
+                urls.append(address);
+            }
+            continue;
+        }
+        if (wordStart && imageSetDepth == 0) {
+            const qsizetype word = startsAt(value, at, ImageSet)         ? ImageSet.size()
+                                   : startsAt(value, at, WebkitImageSet) ? WebkitImageSet.size()
+                                                                         : 0;
+            if (word > 0) {
+                at += word;
+                imageSetDepth = 1;
+                continue;
             }
         }
+        const QChar c = value[at];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const QString text = quotedAt(value, at);
+            if (imageSetDepth == 1 && !text.isEmpty()) {
+                urls.append(text);
+            }
+            continue;
+        }
+        if (imageSetDepth > 0 && c == QLatin1Char('(')) {
+            ++imageSetDepth;
+        } else if (imageSetDepth > 0 && c == QLatin1Char(')')) {
+            --imageSetDepth;
+        }
+        ++at;
     }
     return urls;
 }

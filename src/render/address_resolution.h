@@ -15,7 +15,8 @@ QString resolveAddress(const QString& frameAddress, const QString& reference);
 // The addresses of a srcset attribute, in order, without their width or density descriptors.
 QStringList srcsetAddresses(const QString& srcset);
 
-// The addresses of the url(...) items of a CSS value such as a computed background-image.
+// The addresses of a CSS value such as a computed background-image, in order: its url(...)
+// items and the plain strings of its image-set() (also -webkit-image-set()) candidates.
 QStringList cssUrls(const QString& value);
 
 } // namespace shibei::render

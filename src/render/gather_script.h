@@ -10,11 +10,22 @@ namespace shibei::render {
 // A JSON text: {"address": the top frame's address, "password": whether it holds a password
 // field, "frames": what the frames that scripts of the top frame cannot enter sent back
 // ([{"href": the frame's address, "found": [...]}]), "found": [{"k": kind, "b": the frame's base
-// address, "v": value, "w": width, "h": height, "g": group}, ...]}. Kinds: "a" an address (an img's
-// current source, its src, a data-* attribute that holds an image address), "s" a srcset, "c" a CSS
-// background-image value, "f" a frame that the script cannot enter (its address). Same-origin
-// frames are entered at their place. Width and height: the element as shown, CSS pixels. Group:
-// "main", "colour", "description" or "other", by the nearest element whose id or class names one.
+// address, "v": value, "w": width, "h": height, "g": group, "l": link, "o": choice, "n": name,
+// "nw": natural width, "nh": natural height}, ...], "item": {"id", "title", "gallery",
+// "colours": [{"n", "v"}], "desc", "og", "h1", "doc"}}.
+// Kinds: "a" an address (an img's current source, its src, a data-* attribute that holds one
+// image address, a video's source or poster), "s" a srcset (also a data-*srcset or a data-*
+// value with descriptors), "c" a CSS value (a background, a ::before/::after background or
+// content, a style attribute or style rule with image-set()), "f" a frame that the script cannot
+// enter (its address). Same-origin frames and open shadow roots are entered at their place.
+// Width and height: the element as shown, CSS pixels. Group, by the nearest element whose id,
+// class or custom tag names one: "main", "colour", "description", "header" (the shop's, outside
+// the item's regions), "other"; "others" inside a region that lists other items (named so, or
+// the nearest element around links to two other items' pages); "video" and "poster" for the
+// item's first video. Link: the nearest <a href> around it. Choice and name: the colour choice
+// that holds it, numbered in page order, and the name it shows. Natural size: an img's loaded
+// current source. Item: what the page's scripts' JSON says of the item, its og:title, its first
+// h1 outside the shop's header and other items' regions, and its document title.
 QString gatherScript();
 
 // Runs in every frame from the moment it is ready (a user script of the collector's world): a

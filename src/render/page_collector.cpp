@@ -87,7 +87,7 @@ void PageCollector::gather() {
         Collected collected;
         collected.address =
             findings.address.isEmpty() ? m_page->url().toString() : findings.address;
-        collected.item.links = imagesOf(findings.found, findings.frames, m_requests.images());
+        collected.item = renderedItemOf(findings, m_requests.images());
         collected.loginPage = looksLikeLogin(findings, m_requested);
         m_page->runJavaScript(scrollHomeScript(), CollectorWorld);
         if (m_done) {

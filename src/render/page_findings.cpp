@@ -3,17 +3,23 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUrl>
+#include <QUrlQuery>
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
 #include "address_resolution.h"
 #include "engine/full_size.h"
+#include "text/gb18030.h"
 
 namespace shibei::render {
 
 namespace {
+
+using engine::ImageGroup;
 
 // The gather script's names for its groups and kinds; a name it does not know gives fallback.
 template <typename Value, std::size_t N>
@@ -26,10 +32,13 @@ Value named(const QString& name, const std::pair<const char*, Value> (&names)[N]
     return fallback;
 }
 
-constexpr std::pair<const char*, engine::ImageGroup> GroupNames[] = {
-    {"main", engine::ImageGroup::Main},
-    {"colour", engine::ImageGroup::Colour},
-    {"description", engine::ImageGroup::Description},
+constexpr std::pair<const char*, ImageGroup> GroupNames[] = {
+    {"main", ImageGroup::Main},
+    {"colour", ImageGroup::Colour},
+    {"description", ImageGroup::Description},
+    {"video", ImageGroup::Video},
+    {"poster", ImageGroup::Poster},
+    {"others", ImageGroup::OtherItems},
 };
 
 constexpr std::pair<const char*, Found::Kind> KindNames[] = {
@@ -38,6 +47,28 @@ constexpr std::pair<const char*, Found::Kind> KindNames[] = {
     {"f", Found::Kind::Frame},
 };
 
+// Where one address shows in two roles, the first here wins: a colour's picture that the gallery
+// shows too is the colour's; this item's roles all come before other items'.
+int rankOf(ImageGroup group) {
+    switch (group) {
+    case ImageGroup::Colour:
+        return 0;
+    case ImageGroup::Main:
+        return 1;
+    case ImageGroup::Description:
+        return 2;
+    case ImageGroup::Video:
+        return 3;
+    case ImageGroup::Poster:
+        return 4;
+    case ImageGroup::Other:
+        return 5;
+    case ImageGroup::OtherItems:
+        break;
+    }
+    return 6;
+}
+
 QString originOf(const QUrl& address) {
     return address
         .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
@@ -45,38 +76,233 @@ QString originOf(const QUrl& address) {
         .toString(QUrl::FullyEncoded);
 }
 
-// Collects the page's images in order, each full-size address once.
+text::Text gb18030Of(const QString& value) {
+    return text::utf8ToGb18030(value.toStdString()).value_or(text::Text());
+}
+
+text::Text fullSizeAddress(const QString& frameAddress, const QString& reference) {
+    const QString absolute = resolveAddress(frameAddress, reference);
+    return absolute.isEmpty() ? text::Text() : engine::fullSizeOf(absolute.toStdString()).address;
+}
+
+engine::RenderedLink linkOf(const text::Text& address, ImageGroup group) {
+    engine::RenderedLink link;
+    link.address = address;
+    link.group = group;
+    return link;
+}
+
+// What the page's data says about pictures, by full-size address, and whose item this is.
+struct ItemData {
+    QString ownId;
+    std::vector<text::Text> gallery; // data order, each once
+    std::unordered_map<text::Text, std::size_t> galleryAt;
+    std::vector<text::Text> colourPictures; // data order, each once
+    std::unordered_map<text::Text, std::vector<text::Text>> colourNames;
+    QString description; // absolute, without its fragment
+
+    explicit ItemData(const PageFindings& findings) {
+        const PageItem& item = findings.item;
+        ownId = itemIdOfAddress(findings.address);
+        if (ownId.isEmpty()) {
+            ownId = item.id;
+        }
+        for (const QString& picture : item.gallery) {
+            const text::Text full = fullSizeAddress(findings.address, picture);
+            if (!full.empty() && galleryAt.emplace(full, gallery.size()).second) {
+                gallery.push_back(full);
+            }
+        }
+        for (const ColourChoice& choice : item.colours) {
+            const text::Text full = fullSizeAddress(findings.address, choice.image);
+            if (full.empty()) {
+                continue;
+            }
+            auto [names, fresh] = colourNames.try_emplace(full);
+            if (fresh) {
+                colourPictures.push_back(full);
+            }
+            names->second.push_back(gb18030Of(choice.name));
+        }
+        const QString desc = resolveAddress(findings.address, item.description);
+        description = QUrl(desc).adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
+    }
+
+    // The role of one showing of a picture: the data's word where it has one (a swatch that
+    // shows a gallery picture stays a colour's), then a link to another item's page, then the
+    // page's structure.
+    ImageGroup groupOf(const text::Text& full, const Found& where) const {
+        if (colourNames.count(full) != 0) {
+            return ImageGroup::Colour;
+        }
+        if (galleryAt.count(full) != 0) {
+            return where.group == ImageGroup::Colour ? ImageGroup::Colour : ImageGroup::Main;
+        }
+        if (!ownId.isEmpty() && !where.link.isEmpty()) {
+            const QString linked = itemIdOfAddress(where.link);
+            if (!linked.isEmpty() && linked != ownId) {
+                return ImageGroup::OtherItems;
+            }
+        }
+        return where.group;
+    }
+
+    bool isDescription(const QString& frame) const {
+        return !description.isEmpty() &&
+               QUrl(frame).adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded) ==
+                   description;
+    }
+};
+
+// Collects the page's pictures in order, each full-size address once.
 class ImageList {
 public:
+    explicit ImageList(const ItemData& data) : m_data(data) {}
+
     void add(const QString& absolute, const Found& where) {
         if (absolute.isEmpty()) {
             return;
         }
         const engine::FullSize full = engine::fullSizeOf(absolute.toStdString());
+        const ImageGroup group = m_data.groupOf(full.address, where);
         const bool shown = where.width > 0 || where.height > 0;
         const bool furniture =
             shown && where.width < FurnitureBelow && where.height < FurnitureBelow && !full.trimmed;
         const auto [at, fresh] = m_places.emplace(full.address, m_links.size());
         if (fresh) {
-            m_links.push_back({full.address, where.group, furniture, where.width, where.height});
-            m_shown.push_back(shown);
-            return;
+            engine::RenderedLink link = linkOf(full.address, group);
+            link.furniture = furniture;
+            link.width = where.width;
+            link.height = where.height;
+            m_links.push_back(std::move(link));
+            m_marks.emplace_back();
         }
-        // Furniture only where every place that shows it shows it as such; a place of unknown
-        // size (a request, a frame's image) does not vote. The largest showing counts.
         engine::RenderedLink& link = m_links[at->second];
-        if (shown) {
-            link.furniture = m_shown[at->second] ? link.furniture && furniture : furniture;
-            m_shown[at->second] = true;
+        Marks& marks = m_marks[at->second];
+        if (!fresh) {
+            // Furniture only where every place that shows it shows it as such; a place of
+            // unknown size (a request, a frame's image) does not vote. The largest showing
+            // counts.
+            if (shown) {
+                link.furniture = marks.shown ? link.furniture && furniture : furniture;
+            }
+            link.width = std::max(link.width, where.width);
+            link.height = std::max(link.height, where.height);
+            if (rankOf(group) < rankOf(link.group)) {
+                link.group = group;
+            }
         }
-        link.width = std::max(link.width, where.width);
-        link.height = std::max(link.height, where.height);
+        marks.shown = marks.shown || shown;
+        marks.shopHeader = marks.shopHeader || where.shopHeader;
+        // Its own size only where the page loaded the picture itself, not a variant of it.
+        if (!full.trimmed && where.naturalWidth > 0 && where.naturalHeight > 0) {
+            link.naturalWidth = std::max(link.naturalWidth, where.naturalWidth);
+            link.naturalHeight = std::max(link.naturalHeight, where.naturalHeight);
+        }
+        if (where.choice >= 0 &&
+            std::none_of(marks.choices.begin(), marks.choices.end(),
+                         [&](const auto& choice) { return choice.first == where.choice; }) &&
+            marks.choices.size() < MaxChoices) {
+            marks.choices.emplace_back(where.choice, where.choiceName);
+        }
     }
-    std::vector<engine::RenderedLink> take() { return std::move(m_links); }
+
+    std::vector<engine::RenderedLink> take() {
+        for (std::size_t i = 0; i < m_links.size(); ++i) {
+            engine::RenderedLink& link = m_links[i];
+            link.logo = m_marks[i].shopHeader && link.group == ImageGroup::Other;
+            link.furniture = link.furniture || link.logo;
+            if (link.group == ImageGroup::Colour) {
+                link.colours = coloursOf(link.address, m_marks[i]);
+            }
+        }
+        return ordered();
+    }
 
 private:
+    static constexpr std::size_t MaxChoices = 1000;
+
+    struct Marks {
+        bool shown = false; // some place showed it with a size
+        bool shopHeader = false;
+        std::vector<std::pair<int, QString>> choices; // page order
+    };
+
+    std::vector<text::Text> coloursOf(const text::Text& address, const Marks& marks) const {
+        const auto named = m_data.colourNames.find(address);
+        if (named != m_data.colourNames.end()) {
+            return named->second;
+        }
+        std::vector<text::Text> names;
+        for (const auto& choice : marks.choices) {
+            names.push_back(gb18030Of(choice.second));
+        }
+        return names;
+    }
+
+    // The gallery in its order where the page's data gives one, at the place of its first
+    // picture, with the data's pictures that the page did not show; the data's colour pictures
+    // that it did not show follow the shown colours.
+    std::vector<engine::RenderedLink> ordered() {
+        std::vector<engine::RenderedLink> gallery;
+        for (const text::Text& address : m_data.gallery) {
+            const auto at = m_places.find(address);
+            if (at == m_places.end()) {
+                gallery.push_back(linkOf(address, ImageGroup::Main));
+            } else if (m_links[at->second].group == ImageGroup::Main) {
+                gallery.push_back(m_links[at->second]);
+            }
+        }
+        for (const engine::RenderedLink& link : m_links) {
+            if (link.group == ImageGroup::Main && m_data.galleryAt.count(link.address) == 0) {
+                gallery.push_back(link);
+            }
+        }
+        std::vector<engine::RenderedLink> colours;
+        for (const text::Text& address : m_data.colourPictures) {
+            if (m_places.count(address) == 0) {
+                engine::RenderedLink link = linkOf(address, ImageGroup::Colour);
+                link.colours = m_data.colourNames.at(address);
+                colours.push_back(std::move(link));
+            }
+        }
+        const auto firstMain = std::find_if(m_links.begin(), m_links.end(), [](const auto& link) {
+            return link.group == ImageGroup::Main;
+        });
+        const auto lastColour =
+            std::find_if(m_links.rbegin(), m_links.rend(),
+                         [](const auto& link) { return link.group == ImageGroup::Colour; });
+        const auto append = [](std::vector<engine::RenderedLink>& to,
+                               std::vector<engine::RenderedLink>& from) {
+            std::move(from.begin(), from.end(), std::back_inserter(to));
+            from.clear();
+        };
+        std::vector<engine::RenderedLink> result;
+        if (firstMain == m_links.end()) {
+            append(result, gallery);
+        }
+        if (lastColour == m_links.rend()) {
+            append(result, colours);
+        }
+        for (auto link = m_links.begin(); link != m_links.end(); ++link) {
+            if (link == firstMain) {
+                append(result, gallery);
+            }
+            if (link->group != ImageGroup::Main) {
+                result.push_back(std::move(*link));
+            }
+            if (lastColour != m_links.rend() && link == std::prev(lastColour.base())) {
+                append(result, colours);
+            }
+        }
+        m_links.clear();
+        m_places.clear();
+        return result;
+    }
+
+    const ItemData& m_data;
     std::vector<engine::RenderedLink> m_links;
-    std::vector<bool> m_shown; // per link: some place showed it with a size
+    std::vector<Marks> m_marks; // per link
     std::unordered_map<text::Text, std::size_t> m_places;
 };
 
@@ -91,11 +317,43 @@ std::vector<Found> foundIn(const QJsonArray& items) {
         one.value = item.value(QLatin1String("v")).toString();
         one.width = item.value(QLatin1String("w")).toInt();
         one.height = item.value(QLatin1String("h")).toInt();
-        one.group =
-            named(item.value(QLatin1String("g")).toString(), GroupNames, engine::ImageGroup::Other);
+        const QString group = item.value(QLatin1String("g")).toString();
+        one.group = named(group, GroupNames, ImageGroup::Other);
+        one.shopHeader = group == QLatin1String("header");
+        one.link = item.value(QLatin1String("l")).toString();
+        one.choice = item.value(QLatin1String("o")).toInt(-1);
+        one.choiceName = item.value(QLatin1String("n")).toString();
+        one.naturalWidth = item.value(QLatin1String("nw")).toInt();
+        one.naturalHeight = item.value(QLatin1String("nh")).toInt();
         found.push_back(std::move(one));
     }
     return found;
+}
+
+PageItem itemIn(const QJsonObject& item) {
+    const auto string = [&item](const char* name) {
+        return item.value(QLatin1String(name)).toString();
+    };
+    PageItem read;
+    read.id = string("id");
+    read.title = string("title");
+    read.ogTitle = string("og");
+    read.heading = string("h1");
+    read.documentTitle = string("doc");
+    read.description = string("desc");
+    for (const QJsonValue& picture : item.value(QLatin1String("gallery")).toArray()) {
+        read.gallery.append(picture.toString());
+    }
+    for (const QJsonValue& value : item.value(QLatin1String("colours")).toArray()) {
+        const QJsonObject choice = value.toObject();
+        read.colours.push_back({choice.value(QLatin1String("n")).toString(),
+                                choice.value(QLatin1String("v")).toString()});
+    }
+    return read;
+}
+
+QString collapsed(const QString& text) {
+    return text.simplified();
 }
 
 } // namespace
@@ -111,24 +369,36 @@ PageFindings parseFindings(const QString& json) {
         findings.frames.push_back({frame.value(QLatin1String("href")).toString(),
                                    foundIn(frame.value(QLatin1String("found")).toArray())});
     }
+    findings.item = itemIn(page.value(QLatin1String("item")).toObject());
     return findings;
 }
 
 namespace {
 
 // Walks the findings in page order into the list; a frame marker brings in what its frame sent
-// back and the frame's requests. Each frame's findings and each request are placed once.
+// back, or its requests when it sent nothing. Each frame's findings and each request are placed
+// once.
 class Placement {
 public:
-    Placement(const std::vector<FrameFindings>& frames, const std::vector<ImageRequest>& requests)
-        : m_frames(frames), m_requests(requests), m_framePlaced(frames.size(), false),
-          m_requestPlaced(requests.size(), false) {}
+    Placement(const ItemData& data, const std::vector<FrameFindings>& frames,
+              const std::vector<ImageRequest>& requests)
+        : m_data(data), m_frames(frames), m_requests(requests), m_framePlaced(frames.size(), false),
+          m_requestPlaced(requests.size(), false), m_list(data) {}
 
-    void place(const std::vector<Found>& found, const engine::ImageGroup* frameGroup) {
+    // frame: the marker of the frame that sent found back, and its choices' first number (each
+    // frame numbers its colour choices from 0).
+    void place(const std::vector<Found>& found, const Found* frame, int firstChoice = 0) {
         for (const Found& given : found) {
             Found item = given;
-            if (frameGroup != nullptr && item.group == engine::ImageGroup::Other) {
-                item.group = *frameGroup;
+            if (item.choice >= 0) {
+                item.choice += firstChoice;
+            }
+            // Inside a frame, the frame's role stands for the page's own regions: a description
+            // frame's header is the description's.
+            if (frame != nullptr && item.group == ImageGroup::Other) {
+                item.group = frame->group;
+                item.shopHeader = frame->shopHeader;
+                item.link = item.link.isEmpty() ? frame->link : item.link;
             }
             switch (item.kind) {
             case Found::Kind::Address:
@@ -151,43 +421,44 @@ public:
         }
     }
 
-    // Requests that nothing on the page named: at the end, unsized.
-    std::vector<engine::RenderedLink> finish() {
-        const Found unnamed;
-        for (std::size_t i = 0; i < m_requests.size(); ++i) {
-            if (!m_requestPlaced[i]) {
-                m_list.add(requestAddress(i), unnamed);
-            }
-        }
-        return m_list.take();
-    }
+    std::vector<engine::RenderedLink> finish() { return m_list.take(); }
 
 private:
-    QString requestAddress(std::size_t i) const {
-        return resolveAddress({}, m_requests[i].address.toString(QUrl::FullyEncoded));
-    }
-
-    void placeFrame(const Found& marker) {
-        const QString origin = originOf(QUrl(resolveAddress(marker.frameAddress, marker.value)));
+    void placeFrame(Found marker) {
+        const QString address = resolveAddress(marker.frameAddress, marker.value);
+        if (m_data.isDescription(address) && marker.group == ImageGroup::Other) {
+            marker.group = ImageGroup::Description;
+            marker.shopHeader = false;
+        }
+        const QString origin = originOf(QUrl(address));
         for (std::size_t i = 0; i < m_frames.size(); ++i) {
             if (!m_framePlaced[i] && originOf(QUrl(m_frames[i].address)) == origin) {
                 m_framePlaced[i] = true;
-                place(m_frames[i].found, &marker.group);
+                if (!m_frames[i].found.empty()) {
+                    place(m_frames[i].found, &marker, static_cast<int>(i + 1) * ChoicesPerFrame);
+                    return;
+                }
                 break;
             }
         }
-        // Its requests, for what the frame's own reading missed; its size is not theirs.
+        // A frame that sent nothing back: its requests stand for its reading. Their size is
+        // not the frame's.
         Found inFrame = marker;
         inFrame.width = 0;
         inFrame.height = 0;
         for (std::size_t i = 0; i < m_requests.size(); ++i) {
             if (!m_requestPlaced[i] && originOf(m_requests[i].initiator) == origin) {
                 m_requestPlaced[i] = true;
-                m_list.add(requestAddress(i), inFrame);
+                m_list.add(resolveAddress({}, m_requests[i].address.toString(QUrl::FullyEncoded)),
+                           inFrame);
             }
         }
     }
 
+    // The gather script numbers at most this many findings in a frame.
+    static constexpr int ChoicesPerFrame = 100000;
+
+    const ItemData& m_data;
     const std::vector<FrameFindings>& m_frames;
     const std::vector<ImageRequest>& m_requests;
     std::vector<bool> m_framePlaced;
@@ -197,12 +468,82 @@ private:
 
 } // namespace
 
-std::vector<engine::RenderedLink> imagesOf(const std::vector<Found>& found,
-                                           const std::vector<FrameFindings>& frames,
-                                           const std::vector<ImageRequest>& requests) {
-    Placement placement(frames, requests);
-    placement.place(found, nullptr);
-    return placement.finish();
+engine::RenderedItem renderedItemOf(const PageFindings& findings,
+                                    const std::vector<ImageRequest>& requests) {
+    const ItemData data(findings);
+    Placement placement(data, findings.frames, requests);
+    placement.place(findings.found, nullptr);
+    engine::RenderedItem item;
+    // The address's own id is the plan's to take; the data's stands in where it names none.
+    if (itemIdOfAddress(findings.address).isEmpty()) {
+        item.id = findings.item.id.toStdString();
+    }
+    item.title = gb18030Of(itemTitleOf(findings.item));
+    item.links = placement.finish();
+    return item;
+}
+
+QString itemIdOfAddress(const QString& address) {
+    static const QRegularExpression Digits(QStringLiteral("^[0-9]+$"));
+    static const QRegularExpression ItemPath(
+        QStringLiteral(
+            R"re(/(?:(?:items?|detail|goods|products?)[/_-]|i)([0-9]{6,})(?:\.html?)?$|)re"
+            R"re(/([0-9]{6,})\.html?$)re"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QUrl url(address);
+    const QUrlQuery query(url);
+    for (const auto& [name, value] : query.queryItems()) {
+        static const QRegularExpression IdName(QStringLiteral("^(?:id|item_?id|num_?iid)$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        if (IdName.match(name).hasMatch() && Digits.match(value).hasMatch()) {
+            return value;
+        }
+    }
+    const auto path = ItemPath.match(url.path());
+    if (path.hasMatch()) {
+        return path.captured(1).isEmpty() ? path.captured(2) : path.captured(1);
+    }
+    return {};
+}
+
+namespace {
+
+// The document's title without the shop's name: after a spaced separator when what follows is
+// short, after a bare "-" or "_" when what follows names a shop.
+QString withoutShopName(const QString& title) {
+    static const QRegularExpression Spaced(QStringLiteral(R"re(\s+[-–—|_｜]\s+|｜)re"));
+    static const QRegularExpression Bare(QStringLiteral("[-_|]"));
+    static const QRegularExpression ShopWord(
+        QStringLiteral("淘宝|天猫|taobao|tmall|店|shop|store|mall|官方|旗舰"),
+        QRegularExpression::CaseInsensitiveOption);
+    constexpr qsizetype ShopNameAtMost = 30;
+    qsizetype cut = -1;
+    qsizetype rest = -1;
+    for (auto match = Spaced.globalMatch(title); match.hasNext();) {
+        const auto found = match.next();
+        cut = found.capturedStart();
+        rest = found.capturedEnd();
+    }
+    if (cut > 0 && title.size() - rest <= ShopNameAtMost) {
+        return title.left(cut).trimmed();
+    }
+    const qsizetype bare = title.lastIndexOf(Bare);
+    if (bare > 0 && ShopWord.match(title.mid(bare + 1)).hasMatch()) {
+        return title.left(bare).trimmed();
+    }
+    return title;
+}
+
+} // namespace
+
+QString itemTitleOf(const PageItem& item) {
+    for (const QString* title : {&item.title, &item.ogTitle, &item.heading}) {
+        const QString clean = collapsed(*title);
+        if (!clean.isEmpty()) {
+            return clean;
+        }
+    }
+    return withoutShopName(collapsed(item.documentTitle));
 }
 
 bool looksLikeLogin(const PageFindings& findings, const QString& requested) {

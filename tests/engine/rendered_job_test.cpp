@@ -27,7 +27,8 @@ RenderedLink shown(const std::string& address, ImageGroup group, bool furniture,
 }
 
 // The list goes through the page job's saving path: every link listed and ended, files that
-// exist skipped, no format filter, the browser's headers on each image request.
+// exist skipped, no format filter, the browser's headers on each image request; page furniture
+// and other items' pictures left out.
 TEST(RenderedJobTest, SavesTheListAsThePageJobSavesItsLinks) {
     LoopbackServer server;
     server.serve("/i/a.jpg", Jpeg, "image/jpeg");
@@ -45,6 +46,7 @@ TEST(RenderedJobTest, SavesTheListAsThePageJobSavesItsLinks) {
         shown(server.url("/i/a.jpg"), ImageGroup::Main, false, 400),
         shown(server.url("/i/logo.png"), ImageGroup::Other, true, 40),
         shown(server.url("/i/b.png"), ImageGroup::Colour, false, 50),
+        shown(server.url("/i/other-item.jpg"), ImageGroup::OtherItems, false, 160),
         shown(server.url("/i/there.jpg"), ImageGroup::Description, false, 0),
         shown(server.url("/i/login.jpg"), ImageGroup::Other, false, 0),
     };

@@ -65,6 +65,15 @@ TEST(CssUrlsTest, GivesEveryUrlItem) {
         {R"(url('//a/x.png'), linear-gradient(red, blue), url(y.gif))", {"//a/x.png", "y.gif"}},
         {"url( z.webp )", {"z.webp"}},
         {"none", {}},
+        // image-set() as this engine computes it, and as newer pages write it: plain strings are
+        // candidates, a type() is none; a string elsewhere is no address.
+        {R"(-webkit-image-set(url("http://a/x.jpg") 1x, url(y.jpg) 2x))",
+         {"http://a/x.jpg", "y.jpg"}},
+        {R"(image-set("a.jpg" 1x, 'b.avif' type("image/avif"), url(c.png) 2x))",
+         {"a.jpg", "b.avif", "c.png"}},
+        {R"(content: "x.jpg"; background-image: url(c.png), image-set("d\"e.jpg" 1x))",
+         {"c.png", "d\"e.jpg"}},
+        {R"(url("f.jpg"), curl("g.jpg"))", {"f.jpg"}},
     };
     for (const auto& [value, urls] : rows) {
         EXPECT_EQ(cssUrls(QString::fromUtf8(value)), urls) << value;

@@ -3,7 +3,7 @@
 # screen with today's sample item site on two ports of 127.0.0.1. Gives the main window a fresh
 # folder, opens the browser window with Ctrl+B, types the item's address, meets the login page,
 # logs in with the keyboard, presses "下载本页图片", takes the picker's choice as it stands and
-# waits for the eleven full-size images in the folder. Screenshots of each step go to ARTIFACTS.
+# waits for the item's eighteen pictures in the folder. Screenshots of each step go to ARTIFACTS.
 set -euo pipefail
 program=$1
 site_server=$2
@@ -65,7 +65,7 @@ shot 1_login_page
 # Into the page, then to the login button past the two boxes.
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 40)) click 1
 xdotool key Tab Tab Tab Return
-until_true 20 requested '/img/main_1.jpg_60x60' || fail "the login did not lead to the item page"
+until_true 20 requested '/img/main_1.jpg_400x400' || fail "the login did not lead to the item page"
 sleep 1
 shot 2_item_page
 
@@ -76,8 +76,11 @@ sleep 2
 shot 3_picker
 xdotool key Return
 
-expected="desc_1.jpg desc_2.jpg desc_3.jpg detail_1.jpg detail_2.jpg main_1.jpg main_2.jpg main_3.jpg main_4.jpg sku_blue.jpg sku_red.jpg"
-saved() { [ "$(ls "$work/images" | tr '\n' ' ')" = "$expected " ]; }
+# The item's own pictures: other items' and the shop's furniture are offered unticked.
+expected="desc_1.jpg desc_2.jpg desc_3.jpg desc_4.jpg desc_5.jpg detail_1.jpg detail_2.jpg
+item_banner.jpg item_tag.png item_video.mp4 main_1.jpg main_2.jpg main_3.jpg main_4.jpg
+size_chart.jpg sku_blue.jpg sku_red.jpg video_poster.jpg"
+saved() { [ "$(ls "$work/images" | tr '\n' ' ')" = "$(echo $expected) " ]; }
 until_true 20 saved || fail "saved: $(ls "$work/images" | tr '\n' ' ')"
 for name in $expected; do
     cmp -s "$work/images/$name" "$sample/img/$name" || fail "$name differs from the sample's"

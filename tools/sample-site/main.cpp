@@ -1,5 +1,5 @@
 // shibei-sample-site [--log] [--stall-under PREFIX [--stall-for SECONDS]] [--second-origin]
-//                    [--cookie-wall PATH] FOLDER:
+//                    [--cookie-wall PATH] [--delay PATH=MS]... FOLDER:
 // serves the files of FOLDER on a free port of 127.0.0.1 and prints its address
 // ("http://127.0.0.1:PORT") as the first line on stdout. In .html, .css and .js files every
 // "{{ORIGIN}}" is replaced by that address and every "{{HOST}}" by "127.0.0.1:PORT", so the
@@ -12,9 +12,11 @@
 //
 // For today's pages (samples/today): --second-origin serves the same folder on a second port too,
 // printed as the second line and named by "{{ORIGIN2}}" and "{{HOST2}}", so that a page can hold a
-// cross-origin frame; --cookie-wall PATH answers PATH with a redirect to /login.html unless the
-// request carries the cookie session=ok; an image address with a CDN variant suffix
-// ("X.jpg_60x60.jpg_.webp") is answered with the image X.jpg.
+// cross-origin frame; --cookie-wall PATH answers PATH with a redirect to /login.html (its query
+// kept in the login's next=) unless the request carries the cookie session=ok; --delay PATH=MS
+// answers PATH only after MS milliseconds, as a slow description service would; an image address
+// with a CDN variant suffix ("X.jpg_60x60.jpg_.webp") is answered with the image X.jpg, and a
+// query is no part of the file's name.
 
 #include <httplib.h>
 
@@ -43,6 +45,7 @@ const std::map<std::string, std::string> ContentTypes = {
     {".jpg", "image/jpeg"},
     {".gif", "image/gif"},
     {".png", "image/png"},
+    {".mp4", "video/mp4"},
 };
 
 bool isTemplate(const std::string& extension) {
@@ -58,6 +61,22 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 
 // The placeholders of the pages and what they stand for.
 using Placeholders = std::vector<std::pair<std::string, std::string>>;
+
+// The target as a query value: enough escaping for the login's next= to come back whole.
+std::string asQueryValue(const std::string& target) {
+    std::string escaped;
+    for (const char c : target) {
+        if (c == '?' || c == '&' || c == '=' || c == '%' || c == '#' || c == '+') {
+            static const char Hex[] = "0123456789ABCDEF";
+            escaped += '%';
+            escaped += Hex[static_cast<unsigned char>(c) >> 4];
+            escaped += Hex[static_cast<unsigned char>(c) & 0xf];
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
 
 bool hasSessionCookie(const httplib::Request& request) {
     const std::string cookies = "; " + request.get_header_value("Cookie") + ";";
@@ -81,6 +100,8 @@ int main(int argc, char* argv[]) {
     std::string folder;
     bool secondOrigin = false;
     std::string cookieWall;
+    std::map<std::string, int> delays; // path -> milliseconds
+    bool usage = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--log") {
             log = true;
@@ -90,6 +111,14 @@ int main(int argc, char* argv[]) {
             cookieWall = arguments[++i];
         } else if (arguments[i] == "--stall-under" && i + 1 < arguments.size()) {
             stallPrefix = arguments[++i];
+        } else if (arguments[i] == "--delay" && i + 1 < arguments.size()) {
+            const std::string& delay = arguments[++i];
+            const std::size_t equals = delay.rfind('=');
+            if (equals == std::string::npos || equals == 0) {
+                usage = true;
+                break;
+            }
+            delays[delay.substr(0, equals)] = std::max(0, std::atoi(delay.c_str() + equals + 1));
         } else if (arguments[i] == "--stall-for" && i + 1 < arguments.size()) {
             stallSeconds = std::max(1, std::atoi(arguments[++i].c_str()));
         } else if (folder.empty()) {
@@ -99,10 +128,10 @@ int main(int argc, char* argv[]) {
             break;
         }
     }
-    if (folder.empty() || !std::filesystem::is_directory(folder)) {
+    if (usage || folder.empty() || !std::filesystem::is_directory(folder)) {
         std::cerr
             << "usage: shibei-sample-site [--log] [--stall-under PREFIX [--stall-for SECONDS]]"
-               " [--second-origin] [--cookie-wall PATH] FOLDER\n";
+               " [--second-origin] [--cookie-wall PATH] [--delay PATH=MS]... FOLDER\n";
         return 2;
     }
     const std::filesystem::path root = std::filesystem::canonical(folder);
@@ -136,8 +165,11 @@ int main(int argc, char* argv[]) {
             }
         }
         if (!cookieWall.empty() && request.path == cookieWall && !hasSessionCookie(request)) {
-            response.set_redirect("/login.html?next=" + cookieWall);
+            response.set_redirect("/login.html?next=" + asQueryValue(request.target));
             return;
+        }
+        if (const auto delay = delays.find(request.path); delay != delays.end()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay->second));
         }
         const std::string wanted = shibei::engine::fullSizeOf(request.matches[1].str()).address;
         std::error_code error;

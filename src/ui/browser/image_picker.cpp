@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -24,14 +25,21 @@ namespace shibei::ui {
 
 namespace {
 
-constexpr std::array<engine::ImageGroup, 4> GroupOrder = {
-    engine::ImageGroup::Main, engine::ImageGroup::Colour, engine::ImageGroup::Description,
-    engine::ImageGroup::Other};
+constexpr std::array<engine::ImageGroup, 7> GroupOrder = {
+    engine::ImageGroup::Main,      engine::ImageGroup::Colour, engine::ImageGroup::Description,
+    engine::ImageGroup::Video,     engine::ImageGroup::Poster, engine::ImageGroup::Other,
+    engine::ImageGroup::OtherItems};
 constexpr int ThumbnailSide = 64;
 constexpr int AddressRole = Qt::UserRole;
 
 std::size_t groupIndex(engine::ImageGroup group) {
-    return static_cast<std::size_t>(group);
+    return static_cast<std::size_t>(std::find(GroupOrder.begin(), GroupOrder.end(), group) -
+                                    GroupOrder.begin());
+}
+
+// Offered unticked: what the command line leaves out.
+bool tickedAtFirst(const engine::RenderedLink& link) {
+    return !link.furniture && link.group != engine::ImageGroup::OtherItems;
 }
 
 } // namespace
@@ -44,6 +52,12 @@ QString groupCaption(engine::ImageGroup group) {
         return QString::fromUtf8("颜色分类");
     case engine::ImageGroup::Description:
         return QString::fromUtf8("宝贝描述");
+    case engine::ImageGroup::Video:
+        return QString::fromUtf8("视频");
+    case engine::ImageGroup::Poster:
+        return QString::fromUtf8("视频封面");
+    case engine::ImageGroup::OtherItems:
+        return QString::fromUtf8("其他商品");
     case engine::ImageGroup::Other:
         break;
     }
@@ -76,7 +90,7 @@ ImagePicker::ImagePicker(std::vector<engine::RenderedLink> links, net::FetchExtr
         item->setToolTip(0, address);
         item->setData(0, AddressRole, address);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, link.furniture ? Qt::Unchecked : Qt::Checked);
+        item->setCheckState(0, tickedAtFirst(link) ? Qt::Checked : Qt::Unchecked);
         m_items.push_back(item);
     }
     for (QTreeWidgetItem* group : m_groups) {
