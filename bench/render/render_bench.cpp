@@ -106,7 +106,7 @@ int main() {
     sampler.join();
 
     const auto& rendered = pages.at(0);
-    const auto found = static_cast<int>(rendered.links.size());
+    const auto found = static_cast<int>(rendered.item.links.size());
     std::printf("rendered harvest of %d lazy images: %d found, collected %d ms after the load "
                 "event (budget %d ms: %s)\n",
                 Images, found, rendered.collectMs, CollectBudgetMs,
