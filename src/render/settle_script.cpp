@@ -31,8 +31,13 @@ QString settleAgentScript() {
     var MaxFinished = 2000, MaxAdded = 500, MaxReports = 200;
     // Elements that hold no picture and that loaders add all the time (JSONP, tracking).
     var Inert = /^(SCRIPT|STYLE|LINK|META|NOSCRIPT|TEMPLATE|BR)$/;
-    var state = {finished: [], changes: 0, unseen: [], unseenLost: false, markHeight: 0,
-                 markId: 0, reports: []};
+    var PictureTags = /^(IMG|PICTURE|SOURCE|VIDEO|IFRAME|FRAME|OBJECT|EMBED)$/;
+    var PictureInside = "img, picture, video, iframe, frame, object, embed";
+    // A block that a page reserves for what it shows when seen; smaller elements that hold no
+    // picture (a ticking countdown's digits, a badge) are no reason for another pass.
+    var MinBlockPx = 40;
+    var state = {finished: [], changes: 0, tracking: false, unseen: [], unseenLost: false,
+                 markHeight: 0, markId: 0, reports: []};
     window.__shibeiSettle = state;
     // [address, when its last hop began (ms since the epoch)]
     function finish(entry) {
@@ -42,6 +47,9 @@ QString settleAgentScript() {
     function height() {
         var root = document.scrollingElement || document.documentElement;
         return root ? root.scrollHeight : 0;
+    }
+    function bearsPicture(el) {
+        return PictureTags.test(el.tagName) || !!el.querySelector(PictureInside);
     }
     // An element added since the mark is seen once its top has been in view: a pass goes on
     // downwards from there. One added above the place a pass has reached, or shown only in part
@@ -57,13 +65,17 @@ QString settleAgentScript() {
     state.height = height;
     state.mark = function () {
         watcher.disconnect();
+        state.tracking = true;
         state.unseen = [];
         state.unseenLost = false;
         state.markHeight = height();
     };
     state.unseenShown = function () {
         return state.unseen.filter(function (el) {
-            return !seen.has(el) && el.isConnected && el.getClientRects().length > 0;
+            if (seen.has(el) || !el.isConnected) return false;
+            var box = el.getBoundingClientRect();
+            return (box.width > 0 || box.height > 0) &&
+                   (box.height >= MinBlockPx || bearsPicture(el));
         });
     };
     // Grown since the mark below the place where it stands.
@@ -81,16 +93,21 @@ QString settleAgentScript() {
             });
         }).observe({type: "resource", buffered: true});
     } catch (e) {}
+    // A change that can bring a picture: an element that is or holds one added, an address of
+    // one set. No layout is read here: this runs all through the page's loading.
     function counts(record) {
         if (record.type === "attributes") {
             var name = record.attributeName || "";
-            return name === "src" || name === "srcset" || name.lastIndexOf("data-", 0) === 0;
+            return PictureTags.test(record.target.tagName) &&
+                   (name === "src" || name === "srcset" || name === "poster" ||
+                    name.lastIndexOf("data-", 0) === 0);
         }
         var any = false;
         for (var i = 0; i < record.addedNodes.length; ++i) {
             var node = record.addedNodes[i];
             if (node.nodeType !== 1 || Inert.test(node.tagName)) continue;
-            any = true;
+            if (bearsPicture(node)) any = true;
+            if (!state.tracking) continue;
             if (state.unseen.length < MaxAdded) {
                 state.unseen.push(node);
                 watcher.observe(node);
