@@ -75,8 +75,10 @@ void PageCollector::lookQuiet(int run, qint64 waitFrom, std::function<void()> th
             }
             noteRead(read);
             const qint64 now = m_clock.elapsed();
+            // Where the agent does not run (an error page), nothing would tell that a
+            // request has finished.
             const bool quiet = m_requests.sinceLastRequest() >= m_times.quietMs &&
-                               m_requests.pending(m_times.pendingCapMs) == 0 &&
+                               (m_changes < 0 || m_requests.pending(m_times.pendingCapMs) == 0) &&
                                now - m_changedAt >= m_times.quietMs;
             if (quiet || now - waitFrom >= m_times.quietCapMs || overdue()) {
                 then();

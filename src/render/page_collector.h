@@ -6,10 +6,11 @@
 // user script, in the frames of other origins, and joins the image requests of every frame.
 //
 // Quiet: no request has left for a while, none of the requests that bring content (scripts, XHR
-// and fetch, frame documents) is still waiting for its answer, and no document has changed for a
-// while. Content that a page adds late (a description whose answer takes seconds, photos that
-// an observer sets on what came late) can still arrive during a pass or the wait after it: where
-// the page grew since the pass began, a further pass scrolls through what is new. Every wait and
+// and fetch, frame documents) is still waiting for its answer, and no document has changed in a
+// way that can bring a picture for a while. Content that a page adds late (a description whose
+// answer takes seconds, photos that an observer sets on what came late) can still arrive during
+// a pass or the wait after it: where something added since the pass began was never in view, or
+// a document grew below its place, a further pass scrolls through it from there. Every wait and
 // the number of passes are bounded (CollectTimes), and so is the whole collection.
 //
 // The page needs a viewport: a page that no view shows is 0 x 0 and hidden in Qt 6.4, and its
@@ -84,7 +85,8 @@ private:
     int m_run = 0;
     QElapsedTimer m_clock; // since collect()
     int m_passes = 0;
-    double m_changes = -1;  // the documents' change count at the last look; -1: not read yet
+    // The documents' change count at the last look; -1: the agent has not answered yet.
+    double m_changes = -1;
     qint64 m_changedAt = 0; // on m_clock
 };
 
