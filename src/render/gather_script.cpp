@@ -525,15 +525,31 @@ QString scrollStepScript() {
 )js");
 }
 
-QString scrollHomeScript() {
-    return QStringLiteral("(function () {\n") + tellFramesCore() + QStringLiteral(R"js(
+QString scrollBackScript(int top) {
+    return QStringLiteral("(function () {\n") + tellFramesCore() +
+           QStringLiteral(R"js(
     window.__shibeiStepped = false;
     window.__shibeiBehind = 0;
     tellFrames(window, {shibeiHome: 1});
-    window.scrollTo(0, 0);
+    function home(win) {
+        for (var i = 0; i < win.frames.length; ++i) {
+            try {
+                if (!win.frames[i].document) continue;
+                win.frames[i].scrollTo(0, 0);
+                home(win.frames[i]);
+            } catch (e) {}
+        }
+    }
+    home(window);
+    window.scrollTo(0, %1);
     return true;
 })()
-)js");
+)js")
+               .arg(top);
+}
+
+QString scrollHomeScript() {
+    return scrollBackScript(0);
 }
 
 } // namespace shibei::render

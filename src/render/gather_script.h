@@ -48,4 +48,7 @@ QString scrollStepScript();
 // begin afresh.
 QString scrollHomeScript();
 
+// The same, but the top frame at top (CSS pixels), for a further pass over what came late.
+QString scrollBackScript(int top);
+
 } // namespace shibei::render

@@ -1,14 +1,13 @@
 #include "page_collector.h"
 
-#include <QElapsedTimer>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
-#include <memory>
-
 #include "gather_script.h"
 #include "page_findings.h"
+#include "settle_script.h"
 
 namespace shibei::render {
 
@@ -21,7 +20,6 @@ constexpr quint32 CollectorWorld = QWebEngineScript::ApplicationWorld;
 
 PageCollector::PageCollector(QWebEnginePage& page, ImageRequests& requests, QObject* parent)
     : QObject(parent), m_page(&page), m_requests(requests) {
-    m_poll.setInterval(50);
     QWebEngineScript agent;
     agent.setName(QStringLiteral("shibei-frame-agent"));
     agent.setInjectionPoint(QWebEngineScript::DocumentReady);
@@ -29,43 +27,143 @@ PageCollector::PageCollector(QWebEnginePage& page, ImageRequests& requests, QObj
     agent.setWorldId(CollectorWorld);
     agent.setSourceCode(frameAgentScript());
     page.scripts().insert(agent);
+    // From the document's making on, so that no finished request and no change goes unseen.
+    QWebEngineScript settle;
+    settle.setName(QStringLiteral("shibei-settle-agent"));
+    settle.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    settle.setRunsOnSubFrames(true);
+    settle.setWorldId(CollectorWorld);
+    settle.setSourceCode(settleAgentScript());
+    page.scripts().insert(settle);
 }
 
 void PageCollector::collect(const QString& requested, std::function<void(const Collected&)> done,
                             CollectTimes times) {
+    ++m_run;
     m_requested = requested;
     m_done = std::move(done);
     m_times = times;
-    waitQuiet([this] { scrollStep(0); });
+    m_clock.start();
+    m_passes = 0;
+    m_changes = -1;
+    // Changes before the collection began are the loading that the load event ended.
+    m_changedAt = -m_times.quietMs;
+    waitQuiet([this] { startPass(-1); });
+}
+
+bool PageCollector::overdue() const {
+    return m_clock.elapsed() >= m_times.collectCapMs;
 }
 
 void PageCollector::waitQuiet(std::function<void()> then) {
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    m_poll.disconnect();
-    connect(&m_poll, &QTimer::timeout, this, [this, clock, then = std::move(then)] {
-        if (m_requests.sinceLastRequest() < m_times.quietMs &&
-            clock->elapsed() < m_times.quietCapMs) {
-            return;
-        }
-        m_poll.stop();
-        then();
-    });
-    m_poll.start();
+    // The first look waits too: what the last screen showed has a frame or two to ask for more.
+    QTimer::singleShot(m_times.pollMs, this,
+                       [this, run = m_run, from = m_clock.elapsed(), then = std::move(then)] {
+                           lookQuiet(run, from, then);
+                       });
 }
 
-void PageCollector::scrollStep(int step) {
+void PageCollector::lookQuiet(int run, qint64 waitFrom, std::function<void()> then) {
     if (!m_page) {
         return;
     }
     m_page->runJavaScript(
-        scrollStepScript(), CollectorWorld, [this, step](const QVariant& atBottom) {
-            if (atBottom.toBool() || step + 1 >= m_times.maxSteps) {
-                waitQuiet([this] { askFrames(); });
+        settleReadScript(), CollectorWorld,
+        [this, run, waitFrom, then = std::move(then)](const QVariant& read) mutable {
+            if (run != m_run) {
                 return;
             }
-            QTimer::singleShot(m_times.stepMs, this, [this, step] { scrollStep(step + 1); });
+            noteRead(read);
+            const qint64 now = m_clock.elapsed();
+            // Where the agent does not run (an error page), nothing would tell that a
+            // request has finished.
+            const bool quiet = m_requests.sinceLastRequest() >= m_times.quietMs &&
+                               (m_changes < 0 || m_requests.pending(m_times.pendingCapMs) == 0) &&
+                               now - m_changedAt >= m_times.quietMs;
+            if (quiet || now - waitFrom >= m_times.quietCapMs || overdue()) {
+                then();
+                return;
+            }
+            QTimer::singleShot(m_times.pollMs, this, [this, run, waitFrom, then]() mutable {
+                lookQuiet(run, waitFrom, std::move(then));
+            });
         });
+}
+
+void PageCollector::noteRead(const QVariant& read) {
+    const QVariantMap settled = read.toMap();
+    if (settled.isEmpty()) {
+        return;
+    }
+    std::vector<FinishedRequest> finished;
+    for (const QVariant& entry : settled.value(QStringLiteral("finished")).toList()) {
+        const QVariantList pair = entry.toList();
+        if (pair.size() == 2) {
+            finished.push_back({pair[0].toString(), pair[1].toDouble()});
+        }
+    }
+    m_requests.finished(finished);
+    const double changes = settled.value(QStringLiteral("changes")).toDouble();
+    if (m_changes >= 0 && changes != m_changes) {
+        m_changedAt = m_clock.elapsed();
+    }
+    m_changes = changes;
+}
+
+void PageCollector::startPass(int from) {
+    if (!m_page) {
+        return;
+    }
+    m_page->runJavaScript(passMarkScript(), CollectorWorld);
+    if (from < 0) {
+        scrollStep(m_run, 0);
+        return;
+    }
+    m_page->runJavaScript(
+        scrollBackScript(from), CollectorWorld, [this, run = m_run](const QVariant&) {
+            QTimer::singleShot(m_times.stepMs, this, [this, run] { scrollStep(run, 0); });
+        });
+}
+
+void PageCollector::scrollStep(int run, int step) {
+    if (!m_page || run != m_run) {
+        return;
+    }
+    m_page->runJavaScript(scrollStepScript(), CollectorWorld,
+                          [this, run, step](const QVariant& atBottom) {
+                              if (run != m_run) {
+                                  return;
+                              }
+                              if (atBottom.toBool() || step + 1 >= m_times.maxSteps || overdue()) {
+                                  waitQuiet([this] { afterPass(); });
+                                  return;
+                              }
+                              QTimer::singleShot(m_times.stepMs, this,
+                                                 [this, run, step] { scrollStep(run, step + 1); });
+                          });
+}
+
+void PageCollector::afterPass() {
+    if (!m_page) {
+        return;
+    }
+    if (++m_passes >= m_times.maxPasses || overdue()) {
+        askFrames();
+        return;
+    }
+    m_page->runJavaScript(passChangeScript(), CollectorWorld,
+                          [this, run = m_run](const QVariant& from) {
+                              if (run != m_run) {
+                                  return;
+                              }
+                              bool read = false;
+                              const double top = from.toDouble(&read);
+                              if (!read || top < 0) {
+                                  askFrames();
+                              } else {
+                                  startPass(static_cast<int>(top));
+                              }
+                          });
 }
 
 void PageCollector::askFrames() {

@@ -5,15 +5,24 @@
 // until quiet again, then reads the addresses where they stand, in the top frame and, through a
 // user script, in the frames of other origins, and joins the image requests of every frame.
 //
+// Quiet: no request has left for a while, none of the requests that bring content (scripts, XHR
+// and fetch, frame documents) is still waiting for its answer, and no document has changed in a
+// way that can bring a picture for a while. Content that a page adds late (a description whose
+// answer takes seconds, photos that an observer sets on what came late) can still arrive during
+// a pass or the wait after it: where something added since the pass began was never in view, or
+// a document grew below its place, a further pass scrolls through it from there. Every wait and
+// the number of passes are bounded (CollectTimes), and so is the whole collection.
+//
 // The page needs a viewport: a page that no view shows is 0 x 0 and hidden in Qt 6.4, and its
 // lazy images never load. The window's browser passes its own page; the command line's comes
 // from an offscreen host.
 //
 // Thread: the thread that made the page. The collector lives as long as its page.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
+#include <QVariant>
 
 #include <functional>
 #include <vector>
@@ -33,11 +42,15 @@ struct Collected {
 };
 
 struct CollectTimes {
-    int quietMs = 300;      // no request for this long: the page has gone quiet
-    int quietCapMs = 10000; // a page that never goes quiet is collected anyway
-    int stepMs = 40;        // between two screens: a frame or two for observers to fire
-    int maxSteps = 500;
-    int frameAnswerMs = 150; // for the frames of other origins to send their findings
+    int quietMs = 300;        // no request and no change for this long: the page has gone quiet
+    int quietCapMs = 10000;   // one wait ends after this long, quiet or not
+    int pendingCapMs = 10000; // a request unanswered for this long (since it left) holds no more
+    int pollMs = 50;          // between two looks at the page while waiting
+    int stepMs = 40;          // between two screens: a frame or two for observers to fire
+    int maxSteps = 500;       // screens in one pass
+    int maxPasses = 4;        // the first pass and at most three more over what came late
+    int collectCapMs = 30000; // from collect(): no further wait, pass nor screen after this
+    int frameAnswerMs = 150;  // for the frames of other origins to send their findings
 };
 
 class PageCollector : public QObject {
@@ -53,16 +66,28 @@ public:
 
 private:
     void waitQuiet(std::function<void()> then);
-    void scrollStep(int step);
+    void lookQuiet(int run, qint64 waitFrom, std::function<void()> then);
+    void noteRead(const QVariant& read);
+    // from: where the top frame begins this pass, CSS pixels; -1: where it stands.
+    void startPass(int from);
+    void scrollStep(int run, int step);
+    void afterPass();
+    bool overdue() const;
     void askFrames();
     void gather();
 
     QPointer<QWebEnginePage> m_page;
     ImageRequests& m_requests;
-    QTimer m_poll;
     QString m_requested;
     CollectTimes m_times;
     std::function<void(const Collected&)> m_done;
+    // Callbacks of an earlier collection find another number and end.
+    int m_run = 0;
+    QElapsedTimer m_clock; // since collect()
+    int m_passes = 0;
+    // The documents' change count at the last look; -1: the agent has not answered yet.
+    double m_changes = -1;
+    qint64 m_changedAt = 0; // on m_clock
 };
 
 } // namespace shibei::render
