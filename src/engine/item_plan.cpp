@@ -70,17 +70,21 @@ std::string numbered(std::size_t number, std::size_t count) {
     return std::string(width > digits.size() ? width - digits.size() : 0, '0') + digits;
 }
 
-// The longest side that the page showed or loaded the picture at; 0 when unknown.
+// Under the minimum on a side: by the picture's own size where the page loaded it at full size,
+// else by the size it was shown at. A gallery or colour picture is shown as a thumbnail by
+// design, so without its own size it is never too small.
 bool tooSmall(const RenderedLink& link, int minSize) {
     if (minSize <= 0 || link.group == ImageGroup::Video) {
         return false;
     }
-    const int width = std::max(link.width, link.naturalWidth);
-    const int height = std::max(link.height, link.naturalHeight);
-    if (width == 0 && height == 0) {
+    if (link.naturalWidth > 0 && link.naturalHeight > 0) {
+        return link.naturalWidth < minSize || link.naturalHeight < minSize;
+    }
+    if (link.group == ImageGroup::Main || link.group == ImageGroup::Colour ||
+        (link.width == 0 && link.height == 0)) {
         return false;
     }
-    return width < minSize || height < minSize;
+    return link.width < minSize || link.height < minSize;
 }
 
 // The name of a colour's file after its number: its colours' names, joined.

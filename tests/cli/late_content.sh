@@ -41,7 +41,7 @@ for case in "${cases[@]}"; do
     IFS='|' read -r name address expected <<<"$case"
     mkdir "$work/$name"
     status=0
-    "$cli" --render --dir "$work/$name" "$address" >"$work/$name.log" 2>"$work/$name-err.log" ||
+    "$cli" --render --layout flat --dir "$work/$name" "$address" >"$work/$name.log" 2>"$work/$name-err.log" ||
         status=$?
     [ "$status" = 0 ] || fail "$name: exit status $status"
     listed=$(sed 's|.*/||' "$work/$name.log" | sort | tr '\n' ' ')

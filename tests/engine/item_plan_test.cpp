@@ -96,6 +96,11 @@ RenderedLink link(const std::string& address, ImageGroup group, int side = 400,
 // an icon.
 RenderedItem samplePage() {
     RenderedItem item;
+    const auto loaded = [](RenderedLink link, int side) {
+        link.naturalWidth = side;
+        link.naturalHeight = side;
+        return link;
+    };
     item.address = "http://shop.test/item.htm?id=1001";
     item.title = gb("夏装 连衣裙");
     item.links = {
@@ -103,7 +108,7 @@ RenderedItem samplePage() {
         link("red.jpg", ImageGroup::Colour, 40, {"红色"}),
         link("m2.jpg", ImageGroup::Main),
         link("pink.jpg", ImageGroup::Colour, 40, {"粉色", "玫红/深"}),
-        link("plain.jpg", ImageGroup::Colour, 40, {""}),
+        loaded(link("plain.jpg", ImageGroup::Colour, 40, {""}), 100),
         link("d1.jpg", ImageGroup::Description, 750),
         link("v.mp4", ImageGroup::Video, 400),
         link("poster.jpg", ImageGroup::Poster, 400),
@@ -170,11 +175,12 @@ TEST(PlanItemTest, OthersMinimumSizeAndFlatLayout) {
     ItemPlan plan = planItem(samplePage(), options);
     const auto stems = stemsOf(plan);
     EXPECT_EQ(stems.back(), "1001 夏装 连衣裙/其他商品/01 <- other1.jpg");
-    // The colours are shown at 40 px and the tiny picture at 120: too small. The video is no
-    // picture and keeps its place.
-    EXPECT_EQ(leftOutOf(plan), (std::vector<std::string>{
-                                   "red.jpg too small", "pink.jpg too small", "plain.jpg too small",
-                                   "logo.png logo", "icon.png furniture", "tiny.jpg too small"}));
+    // The tiny picture is shown at 120 px: too small. The colours are shown at 40 px as
+    // swatches, which says nothing of their pictures; the one loaded at full size is measured
+    // by that. The video is no picture and keeps its place.
+    EXPECT_EQ(leftOutOf(plan),
+              (std::vector<std::string>{"plain.jpg too small", "logo.png logo",
+                                        "icon.png furniture", "tiny.jpg too small"}));
 
     options = {};
     options.layout = Layout::Flat;

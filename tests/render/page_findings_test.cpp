@@ -158,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
              "http://shop.test/tag@2x.png Other", "http://cdn.test/ruler.png Other furniture"}},
         // The gallery in the data's order, the pictures that only the data names among them; a
         // colour's picture that the gallery shows too is the colour's; the item's video and its
-        // poster; the shop header's logo and banner are furniture; a blob: source is none.
+        // poster; the shop header's logo and banner are furniture; a blob: source is none; a
+        // thumbnail that a resize query names is the picture itself.
         RolesCase{"Roles",
                   Page,
                   {inHeader(at(K::Address, "/logo.png", 80, 30, ImageGroup::Other)),
@@ -179,10 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"http://shop.test/logo.png Other furniture logo",
                    "http://shop.test/banner.jpg Other furniture logo",
                    "http://cdn.test/m1.jpg Main", "http://cdn.test/m2.jpg Main",
-                   "http://cdn.test/m3.jpg Main",
-                   "http://cdn.test/m1.jpg?x-oss-process=image/resize,w_60 Main furniture",
-                   "http://cdn.test/red.jpg Colour colours=Red", "http://cdn.test/v.mp4 Video",
-                   "http://cdn.test/poster.jpg Poster", "http://cdn.test/chart.jpg Other"}},
+                   "http://cdn.test/m3.jpg Main", "http://cdn.test/red.jpg Colour colours=Red",
+                   "http://cdn.test/v.mp4 Video", "http://cdn.test/poster.jpg Poster",
+                   "http://cdn.test/chart.jpg Other"}},
         // Colour names: the data's where it names the picture, one per choice in its order;
         // else each swatch's, once per choice, an unnamed one as an empty name. A colour
         // picture that only the data names follows the shown ones.
