@@ -137,6 +137,13 @@ void ConsoleView::addressFailed(const text::Text& address, const std::string& re
     printLine(stderr, "failed: " + printable(address) + ": " + reason);
 }
 
+void ConsoleView::addressNote(const text::Text& address, const std::string& text) {
+    std::lock_guard lock(m_mutex);
+    if (!m_quiet) {
+        printLine(stderr, "note: " + printable(address) + ": " + text);
+    }
+}
+
 engine::JobCounts ConsoleView::totals() const {
     std::lock_guard lock(m_mutex);
     return m_totals;

@@ -42,6 +42,8 @@ public:
 
     // An address given on the command line that brought nothing to save: its failed line.
     void addressFailed(const text::Text& address, const std::string& reason);
+    // "note: ADDRESS: TEXT" on stderr, unless quiet; the exit status stays as it is.
+    void addressNote(const text::Text& address, const std::string& text);
 
     // The tally of every job so far.
     engine::JobCounts totals() const;

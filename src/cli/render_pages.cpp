@@ -60,6 +60,19 @@ std::variant<const render::OffscreenModule*, std::string> loadOffscreenModule() 
     return "cannot find " + std::string(render::OffscreenModuleFile);
 }
 
+std::string cutNote(const std::string& cut) {
+    if (cut == "loading") {
+        return "the page had not finished loading after 20 s: saved as it stood";
+    }
+    if (cut == "scroll steps") {
+        return "the page kept growing: saved as far as 500 screens";
+    }
+    if (cut == "pictures") {
+        return "the page shows more pictures than one page may: saved the first 50,000 found";
+    }
+    return "the page took its whole minute: saved as it stood";
+}
+
 // The description's files, as they stand after the job, stacked into 详情/长图.jpg.
 void writeLongImage(const render::OffscreenModule& module, const engine::ItemPlan& plan,
                     const engine::ItemSaved& saved, const text::Text& address, ConsoleView& view) {
@@ -102,12 +115,17 @@ bool renderPages(const Options& options, const std::vector<net::Cookie>& cookies
         if (plan.files.empty()) {
             std::string reason = "no image found";
             if (!page.loaded) {
-                reason += " (the page did not load)";
+                reason += page.cut == "time" ? " (the page did not answer in time)"
+                                             : " (the page did not load)";
             } else if (page.loginPage) {
                 reason += " (login page)";
             }
             view.addressFailed(page.requested, reason);
             continue;
+        }
+        // A page that kept loading or growing is saved as far as it was collected.
+        if (!page.cut.empty()) {
+            view.addressNote(page.requested, cutNote(page.cut));
         }
         // The images are fetched as the browser fetched them: its cookies, its user agent, the
         // page as referer.

@@ -303,7 +303,7 @@ function gatherFound(document, ownId) {
             add("f", el, el.src, group, info);
         }
     });
-    return {found: found, heading: heading};
+    return {found: found, heading: heading, full: found.length >= MaxFound};
 }
 )js");
 }
@@ -448,6 +448,7 @@ QString gatherScript() {
     return JSON.stringify({address: location.href,
                            password: !!document.querySelector("input[type=password]"),
                            found: page.found,
+                           full: page.full,
                            frames: window.__shibeiFrames || [],
                            item: data});
 })()

@@ -45,6 +45,7 @@ void PageCollector::collect(const QString& requested, std::function<void(const C
     m_times = times;
     m_clock.start();
     m_passes = 0;
+    m_outOfSteps = false;
     m_changes = -1;
     // Changes before the collection began are the loading that the load event ended.
     m_changedAt = -m_times.quietMs;
@@ -129,18 +130,19 @@ void PageCollector::scrollStep(int run, int step) {
     if (!m_page || run != m_run) {
         return;
     }
-    m_page->runJavaScript(scrollStepScript(), CollectorWorld,
-                          [this, run, step](const QVariant& atBottom) {
-                              if (run != m_run) {
-                                  return;
-                              }
-                              if (atBottom.toBool() || step + 1 >= m_times.maxSteps || overdue()) {
-                                  waitQuiet([this] { afterPass(); });
-                                  return;
-                              }
-                              QTimer::singleShot(m_times.stepMs, this,
-                                                 [this, run, step] { scrollStep(run, step + 1); });
-                          });
+    m_page->runJavaScript(
+        scrollStepScript(), CollectorWorld, [this, run, step](const QVariant& atBottom) {
+            if (run != m_run) {
+                return;
+            }
+            m_outOfSteps = m_outOfSteps || (!atBottom.toBool() && step + 1 >= m_times.maxSteps);
+            if (atBottom.toBool() || step + 1 >= m_times.maxSteps || overdue()) {
+                waitQuiet([this] { afterPass(); });
+                return;
+            }
+            QTimer::singleShot(m_times.stepMs, this,
+                               [this, run, step] { scrollStep(run, step + 1); });
+        });
 }
 
 void PageCollector::afterPass() {
@@ -187,6 +189,13 @@ void PageCollector::gather() {
             findings.address.isEmpty() ? m_page->url().toString() : findings.address;
         collected.item = renderedItemOf(findings, m_requests.images());
         collected.loginPage = looksLikeLogin(findings, m_requested);
+        if (findings.full) {
+            collected.cut = QStringLiteral("pictures");
+        } else if (m_outOfSteps) {
+            collected.cut = QStringLiteral("scroll steps");
+        } else if (overdue()) {
+            collected.cut = QStringLiteral("time");
+        }
         m_page->runJavaScript(scrollHomeScript(), CollectorWorld);
         if (m_done) {
             const auto done = std::move(m_done);

@@ -39,6 +39,10 @@ struct Collected {
     // The item: its id and title as the page gives them, and its pictures in page order.
     engine::RenderedItem item;
     bool loginPage = false;
+    // Why the collection stopped before the page was done, in English for a note; empty when
+    // it was not cut: "time" (its bound ran out), "scroll steps" (it went on growing), "pictures"
+    // (more than the gather keeps).
+    QString cut;
 };
 
 struct CollectTimes {
@@ -85,6 +89,7 @@ private:
     int m_run = 0;
     QElapsedTimer m_clock; // since collect()
     int m_passes = 0;
+    bool m_outOfSteps = false; // a pass ended on its step bound, not at the page's end
     // The documents' change count at the last look; -1: the agent has not answered yet.
     double m_changes = -1;
     qint64 m_changedAt = 0; // on m_clock

@@ -363,6 +363,7 @@ PageFindings parseFindings(const QString& json) {
     const QJsonObject page = QJsonDocument::fromJson(json.toUtf8()).object();
     findings.address = page.value(QLatin1String("address")).toString();
     findings.passwordField = page.value(QLatin1String("password")).toBool();
+    findings.full = page.value(QLatin1String("full")).toBool();
     findings.found = foundIn(page.value(QLatin1String("found")).toArray());
     for (const QJsonValue& value : page.value(QLatin1String("frames")).toArray()) {
         const QJsonObject frame = value.toObject();

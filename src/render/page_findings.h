@@ -64,6 +64,7 @@ struct PageItem {
 struct PageFindings {
     QString address; // of the top frame, after redirects
     bool passwordField = false;
+    bool full = false; // the top frame had more to find than the gather keeps
     std::vector<Found> found;
     std::vector<FrameFindings> frames;
     PageItem item;

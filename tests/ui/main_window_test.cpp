@@ -518,7 +518,7 @@ void MainWindowTest::browserPanes() {
     QFETCH(QByteArray, startPage);
     auto* pane = qobject_cast<QWebEngineView*>(control(*m_window));
     QVERIFY(pane != nullptr);
-    QVERIFY(qobject_cast<QuietPage*>(pane->page()) != nullptr);
+    QVERIFY(qobject_cast<render::QuietPage*>(pane->page()) != nullptr);
     QCOMPARE(pane->zoomFactor(), 1.0);
 
     QVERIFY(showsStartPage(pane, startPage.constData()));

@@ -11,10 +11,14 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "page_collector.h"
 #include "profile_cookies.h"
+#include "quiet_page.h"
 #include "text/gb18030.h"
 
 namespace shibei::render {
@@ -24,8 +28,29 @@ namespace {
 // The viewport of a common desktop browser window: what the page's layout and lazy loading
 // expect.
 constexpr QSize Viewport{1280, 900};
-// A page that neither loads nor goes quiet in this time is collected as it stands.
-constexpr int PageCapMs = 60000;
+// One page has this long in all: loading, waiting, scrolling and collecting. A page whose load
+// event has not come after loadWaitMs is collected as it stands (a stalled pixel, a trickling
+// picture, a page that never ends); the collection stops early enough to leave gatherReserveMs
+// for reading what the page shows. A page that does not even answer that is given up at the
+// bound.
+// Tests shorten the bound with SHIBEI_RENDER_PAGE_BOUND_MS; the other two keep their share.
+struct PageBounds {
+    int pageMs = 60000;
+    int loadWaitMs = 20000;
+    int gatherReserveMs = 8000;
+};
+
+PageBounds pageBounds() {
+    PageBounds bounds;
+    bool given = false;
+    const int shortened = qEnvironmentVariableIntValue("SHIBEI_RENDER_PAGE_BOUND_MS", &given);
+    if (given && shortened >= 3000 && shortened < bounds.pageMs) {
+        bounds.loadWaitMs = bounds.loadWaitMs * shortened / bounds.pageMs;
+        bounds.gatherReserveMs = bounds.gatherReserveMs * shortened / bounds.pageMs;
+        bounds.pageMs = shortened;
+    }
+    return bounds;
+}
 
 void setUnset(const char* name, const QByteArray& value) {
     if (qEnvironmentVariableIsEmpty(name)) {
@@ -44,36 +69,68 @@ RenderedPage renderOne(QWebEngineProfile& profile, const CookieLog& cookies,
     QWebEngineView view;
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(Viewport);
-    auto* page = new QWebEnginePage(&profile, &view);
+    auto* page = new QuietPage(&profile, &view);
     ImageRequests requests(loopbackOnly);
     page->setUrlRequestInterceptor(&requests);
     view.setPage(page);
     view.show();
     PageCollector collector(*page, requests);
 
+    const PageBounds bounds = pageBounds();
     QEventLoop loop;
-    QElapsedTimer sinceLoad;
-    QTimer::singleShot(PageCapMs, &loop, &QEventLoop::quit);
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QElapsedTimer sinceCollect;
+    bool done = false;
     const QString requested = toQString(address);
-    QObject::connect(page, &QWebEnginePage::loadFinished, &loop, [&](bool ok) {
+    const auto collect = [&] {
         // A page that redirects finishes once, at its end; a second finish comes from a script
         // that navigates, and the first collection stands.
-        if (sinceLoad.isValid()) {
+        if (sinceCollect.isValid()) {
             return;
         }
-        sinceLoad.start();
-        rendered.loaded = ok;
-        collector.collect(requested, [&](const Collected& collected) {
-            rendered.item = collected.item;
-            rendered.item.address = address;
-            rendered.loginPage = collected.loginPage;
-            rendered.extras.referer = collected.address.toStdString();
-            rendered.collectMs = static_cast<int>(sinceLoad.elapsed());
-            loop.quit();
-        });
+        sinceCollect.start();
+        CollectTimes times;
+        times.collectCapMs = std::max<int>(1000, bounds.pageMs - bounds.gatherReserveMs -
+                                                     static_cast<int>(sinceStart.elapsed()));
+        collector.collect(
+            requested,
+            [&](const Collected& collected) {
+                rendered.item = collected.item;
+                rendered.item.address = address;
+                rendered.loginPage = collected.loginPage;
+                if (!collected.cut.isEmpty()) {
+                    rendered.cut = collected.cut.toStdString();
+                }
+                rendered.extras.referer = collected.address.toStdString();
+                rendered.collectMs = static_cast<int>(sinceCollect.elapsed());
+                done = true;
+                loop.quit();
+            },
+            times);
+    };
+    QObject::connect(page, &QWebEnginePage::loadFinished, &loop, [&](bool ok) {
+        if (!sinceCollect.isValid()) {
+            rendered.loaded = ok;
+        }
+        collect();
     });
+    QTimer::singleShot(bounds.loadWaitMs, &loop, [&] {
+        if (!sinceCollect.isValid()) {
+            rendered.loaded = true; // it answered something; what it shows is collected below
+            rendered.cut = "loading";
+        }
+        collect();
+    });
+    QTimer::singleShot(bounds.pageMs, &loop, &QEventLoop::quit);
     page->load(QUrl::fromUserInput(requested));
     loop.exec();
+    if (!done) {
+        // Not even the reading of what it shows came back in time: the page holds its scripts
+        // in a loop.
+        rendered.loaded = false;
+        rendered.cut = "time";
+    }
     rendered.extras.userAgent = profile.httpUserAgent().toStdString();
     rendered.cookies = cookies.cookies();
     page->setUrlRequestInterceptor(nullptr);
@@ -103,9 +160,46 @@ void onlyCritical(QtMsgType type, const QMessageLogContext& context, const QStri
     }
 }
 
+// Nothing that the engine or a page says reaches the program's stderr while pages are shown:
+// fd 2 points at /dev/null meanwhile, and the engine's helper processes, started in this time,
+// keep it so (a console message, a decoder's complaint, a line forged to look like the
+// program's). SHIBEI_RENDER_LOG=1 leaves stderr as it is, for a developer.
+class QuietStderr {
+public:
+    QuietStderr() {
+        if (qEnvironmentVariable("SHIBEI_RENDER_LOG") == QLatin1String("1")) {
+            return;
+        }
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved < 0 || null < 0 || ::dup2(null, STDERR_FILENO) < 0) {
+            restore();
+        }
+        if (null >= 0) {
+            ::close(null);
+        }
+    }
+    ~QuietStderr() { restore(); }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    void restore() {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+    }
+    int m_saved = -1;
+};
+
 } // namespace
 
 std::vector<RenderedPage> renderOffscreen(const OffscreenRequest& request) {
+    const QuietStderr quiet;
     passedOn = qInstallMessageHandler(onlyCritical);
     static int argc = 1;
     static char name[] = "shibei-cli";

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# render_hostile.sh SHIBEI_CLI SITE_SERVER FIXTURE_FOLDER: pages that would hold or abuse a
+# rendered job without a window, through the real web engine, offscreen. A page that asks every
+# kind of question (alert, confirm, prompt, a question before unloading), opens 2,000 windows and
+# asks for the reader's position is answered at once and saved; a page whose console forges the
+# program's own lines with terminal controls, and whose broken picture makes a decoder complain,
+# says nothing on our stderr (with SHIBEI_RENDER_LOG=1 its lines come escaped); a page whose
+# tracking pixel never answers is saved as it stood at its shortened bound, with a note.
+set -euo pipefail
+cli=$1
+site_server=$2
+fixture=$3
+
+script_name=render_hostile
+# shellcheck source=../support/script_helpers.sh
+source "$(dirname "$0")/../support/script_helpers.sh"
+
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime" SHIBEI_RENDER_LOOPBACK_ONLY=1
+# One page has 9 s in all here (60 s in use): the load wait is 3 s.
+export SHIBEI_RENDER_PAGE_BOUND_MS=9000
+
+"$site_server" --stall-under /stall/ "$fixture" >"$work/site.log" 2>&1 &
+pids+=($!)
+site_started() { grep -q '^http://' "$work/site.log"; }
+until_true 10 site_started || fail "the site did not start"
+origin=$(sed -n 1p "$work/site.log")
+
+# render NAME PAGE: the job, flat, into $work/NAME; its exit status in $status.
+render() {
+    mkdir -p "$work/$1"
+    status=0
+    "$cli" --render --layout flat --dir "$work/$1" "$origin/$2" >"$work/$1.log" \
+        2>"$work/$1-err.log" || status=$?
+}
+
+render dialogs dialogs.html
+[ "$status" = 0 ] || fail "dialogs: exit status $status"
+[ "$(ls "$work/dialogs" | tr '\n' ' ')" = "a.jpg b.jpg " ] || fail "dialogs: saved $(ls "$work/dialogs")"
+
+render console console.html
+[ "$status" = 0 ] || fail "console: exit status $status"
+[ "$(ls "$work/console")" = a.jpg ] || fail "console: saved $(ls "$work/console")"
+[ "$(cat "$work/console-err.log")" = "1 saved, 0 already there, 0 failed, 0 stylesheets read" ] ||
+    fail "console: stderr holds more than the summary"
+SHIBEI_RENDER_LOG=1 render console-log console.html
+grep -qF 'page console: %1B[31mfailed: http://forged/x.jpg: HTTP 404%0A99 saved' \
+    "$work/console-log-err.log" || fail "console: no escaped line with SHIBEI_RENDER_LOG=1"
+grep -qF 'page console: plain %C2%9B31m note' "$work/console-log-err.log" ||
+    fail "console: a C1 control passed"
+if grep -q $'\e' "$work/console-log-err.log"; then
+    fail "console: an escape byte reached stderr"
+fi
+
+render stalled stalled.html
+[ "$status" = 0 ] || fail "stalled: exit status $status"
+[ "$(ls "$work/stalled" | tr '\n' ' ')" = "a.jpg b.jpg c.jpg " ] || fail "stalled: saved $(ls "$work/stalled")"
+grep -qF "note: $origin/stalled.html: the page had not finished loading" "$work/stalled-err.log" ||
+    fail "stalled: no note"
+echo "render_hostile: passed"
