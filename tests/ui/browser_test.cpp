@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,19 +96,20 @@ engine::RenderedLink at(engine::ImageGroup group, int width, int height, int nat
 std::vector<ServedPicture> servedItem() {
     using G = engine::ImageGroup;
     return {
-        {"/img/m1.png", {100, 100}, at(G::Main, 400, 400, 800, 800), "主图"},
-        {"/img/m2.png", {100, 100}, at(G::Main, 400, 400, 800, 800), "主图"},
-        {"/img/red.png", {60, 60}, at(G::Colour, 40, 40, 400, 400, false, {"红色"}), "颜色"},
+        {"/img/m1.png", {800, 800}, at(G::Main, 400, 400, 800, 800), "主图"},
+        // Shown as a gallery thumbnail only: its size is known once its own thumbnail came.
+        {"/img/m2.png", {800, 800}, at(G::Main, 60, 60), "主图"},
+        {"/img/red.png", {400, 400}, at(G::Colour, 40, 40, 400, 400, false, {"红色"}), "颜色"},
         {"/img/blue.png", {60, 60}, at(G::Colour, 40, 40, 0, 0, false, {"深蓝", ""}), "颜色"},
-        {"/img/d1.png", {158, 240}, at(G::Description, 790, 1200, 790, 1200), "详情"},
+        {"/img/d1.png", {790, 1200}, at(G::Description, 790, 1200, 790, 1200), "详情"},
         {"/img/spacer.png", {1, 1}, at(G::Description, 1, 1, 1, 1, true), "其他"},
-        {"/img/d2.png", {400, 152}, at(G::Description, 790, 300, 790, 300), "详情"},
+        {"/img/d2.png", {790, 300}, at(G::Description, 790, 300, 790, 300), "详情"},
         {"/img/v.mp4", {}, at(G::Video, 0, 0), "视频"},
-        {"/img/poster.png", {120, 120}, at(G::Poster, 600, 600, 600, 600), "视频"},
-        {"/img/logo.png", {180, 45}, at(G::Other, 120, 40, 0, 0, true), "其他"},
-        {"/img/chart.png", {100, 70}, at(G::Other, 500, 350, 500, 350), "其他"},
-        {"/img/other1.png", {80, 80}, at(G::OtherItems, 300, 300, 300, 300), "其他商品"},
-        {"/img/other2.png", {80, 80}, at(G::OtherItems, 300, 300, 300, 300), "其他商品"},
+        {"/img/poster.png", {600, 600}, at(G::Poster, 600, 600, 600, 600), "视频"},
+        {"/img/logo.png", {120, 40}, at(G::Other, 120, 40, 0, 0, true), "其他"},
+        {"/img/chart.png", {500, 350}, at(G::Other, 500, 350, 500, 350), "其他"},
+        {"/img/other1.png", {300, 300}, at(G::OtherItems, 300, 300, 300, 300), "其他商品"},
+        {"/img/other2.png", {300, 300}, at(G::OtherItems, 300, 300, 300, 300), "其他商品"},
     };
 }
 
@@ -164,6 +164,19 @@ QPoint tickBoxOf(QTreeWidget& tree, QTreeWidgetItem* row) {
 
 void clickTick(QTreeWidget& tree, QTreeWidgetItem* row) {
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tickBoxOf(tree, row));
+}
+
+// Until every link that is a picture shows its thumbnail.
+bool thumbnailsArrived(const ImagePicker& picker) {
+    const std::vector<ServedPicture> served = servedItem();
+    return testing::waitUntil([&] {
+        for (std::size_t i = 0; i < served.size(); ++i) {
+            if (!served[i].served.isEmpty() && picker.linkItem(i)->icon(0).isNull()) {
+                return false;
+            }
+        }
+        return true;
+    });
 }
 
 // The ticks of the item's links as a string, "1" ticked and "0" not.
@@ -367,6 +380,7 @@ void BrowserTest::pickerListsTheItemAsItsFolders() {
     picker.show();
     QVERIFY(QTest::qWaitForWindowExposed(&picker));
 
+    QCOMPARE(picker.focusWidget(), picker.tree());
     QCOMPARE(picker.folderLabel()->text(),
              QString::fromUtf8("保存到：/tmp/shibei-base/123456 小熊毛衣"));
     QTreeWidget& tree = *picker.tree();
@@ -395,39 +409,31 @@ void BrowserTest::pickerListsTheItemAsItsFolders() {
         QCOMPARE(header.text(0), QString::fromUtf8(expected.caption));
         QCOMPARE(header.text(1), QString::fromUtf8(expected.count));
         QCOMPARE(header.checkState(0), expected.tick);
-        QStringList rows;
-        for (const QString& row : expected.rows) {
-            rows << QString::fromUtf8(row.toUtf8());
-        }
-        QCOMPARE(checkedNames(header), rows);
+        QCOMPARE(checkedNames(header), expected.rows);
     }
-    QCOMPARE(picker.linkItem(0)->text(1), QStringLiteral("800 × 800"));
-    // Shown at 40 px; its own size was never loaded.
-    QCOMPARE(picker.linkItem(3)->text(1), QStringLiteral("40 × 40"));
     QCOMPARE(picker.groupItem(engine::ImageGroup::Poster), tree.topLevelItem(3));
 
-    // Thumbnails keep their aspect at 120 px high, wide ones at most 200 px wide; the video is
-    // never fetched for one.
-    const std::vector<ServedPicture> served = servedItem();
-    QVERIFY(testing::waitUntil([&] {
-        for (std::size_t i = 0; i < served.size(); ++i) {
-            if (!served[i].served.isEmpty() && picker.linkItem(i)->icon(0).isNull()) {
-                return false;
-            }
-        }
-        return true;
-    }));
+    // Thumbnails keep their aspect at 120 px high, wide ones at most 200 px wide, and small
+    // pictures their own size; the video is never fetched for one.
+    QVERIFY(thumbnailsArrived(picker));
     const auto thumbnail = [&](std::size_t link) {
         return picker.linkItem(link)->icon(0).availableSizes().value(0);
     };
     QCOMPARE(thumbnail(0), QSize(120, 120));
+    QCOMPARE(thumbnail(3), QSize(60, 60));
     QCOMPARE(thumbnail(4), QSize(79, 120));
-    QCOMPARE(thumbnail(6), QSize(200, 76));
-    QCOMPARE(thumbnail(9), QSize(200, 50));
+    QCOMPARE(thumbnail(6), QSize(200, 75));
+    QCOMPARE(thumbnail(10), QSize(171, 120));
     QVERIFY(tree.visualItemRect(picker.linkItem(4)).height() >= ImagePicker::ThumbnailHeight);
     for (const std::string& target : server.targets()) {
         QVERIFY2(target != "/img/v.mp4", target.c_str());
     }
+    // The sizes: the picture's own as the page gave it, else as its thumbnail told.
+    QCOMPARE(picker.linkItem(0)->text(1), QStringLiteral("800 × 800"));
+    QCOMPARE(picker.linkItem(1)->text(1), QStringLiteral("800 × 800"));
+    QCOMPARE(picker.linkItem(3)->text(1), QStringLiteral("60 × 60"));
+    QCOMPARE(picker.item().links[1].naturalWidth, 800);
+    QCOMPARE(picker.linkItem(7)->text(1), QString());
     QCOMPARE(ticks(picker), QStringLiteral("1111101110100"));
     QVERIFY(!picker.longImage());
     QCOMPARE(picker.minSize(), 0);
@@ -472,8 +478,15 @@ void BrowserTest::minSizeUnticksAndTicksAgain() {
     testing::LoopbackServer server;
     const engine::RenderedItem item = serveItem(server);
     ImagePicker picker(item, "/tmp", {});
+    // Before any thumbnail came: the gallery picture shown at 60 px goes with the swatches,
+    // and comes back once its thumbnail tells its own size.
+    picker.minSizeBox()->setValue(100);
+    QCOMPARE(ticks(picker), QStringLiteral("1010101110100"));
     picker.show();
     QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    QVERIFY(thumbnailsArrived(picker));
+    QCOMPARE(ticks(picker), QStringLiteral("1110101110100"));
+    picker.minSizeBox()->setValue(0);
     QTreeWidget& tree = *picker.tree();
 
     // Each step: the user's own clicks on rows, then the size typed, then the ticks of the links
@@ -527,16 +540,15 @@ void BrowserTest::savesTheChosenIntoTheirFolders() {
     picker->longImageBox()->setChecked(true);
     QCOMPARE(ticks(*picker), QStringLiteral("1110101110111"));
     const std::vector<bool> chosen = picker->chosenFlags();
-    QTest::mouseClick(picker->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
-                      Qt::LeftButton);
+    // Enter in the list downloads.
+    QTest::keyClick(picker->tree(), Qt::Key_Return);
 
     const std::filesystem::path folder = m_folder.path() / std::filesystem::path("123456 小熊毛衣");
     const std::filesystem::path longImage = folder / std::filesystem::path("详情/长图.jpg");
     QVERIFY(testing::waitUntil([&] { return std::filesystem::exists(longImage); }));
     QVERIFY(std::filesystem::exists(folder / "item.json"));
-    // The description's two pictures at the wider one's width (both stand once): 158 x 240
-    // scaled to 400 x 608 above 400 x 152.
-    QCOMPARE(QImage(QString::fromStdString(longImage.string())).size(), QSize(400, 760));
+    // The description's two pictures, one above the other.
+    QCOMPARE(QImage(QString::fromStdString(longImage.string())).size(), QSize(790, 1500));
 
     // Every saved file by its bytes, with the folder it stands in.
     std::map<std::string, std::string> folderOf;

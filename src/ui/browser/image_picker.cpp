@@ -210,6 +210,8 @@ ImagePicker::ImagePicker(engine::RenderedItem item, const text::Text& folder,
     layout->addWidget(m_tree, 1);
     layout->addLayout(row);
     updateCounts();
+    // Enter downloads from the list, as it did before the options stood above it.
+    m_tree->setFocus();
     fetchThumbnails();
 }
 
@@ -272,23 +274,47 @@ void ImagePicker::tickAll(bool ticked) {
 // Pictures below the size are unticked; those that an earlier, larger size unticked come back.
 // Pictures of no known size are left as they are.
 void ImagePicker::applyMinSize() {
-    const int bound = m_minSizeBox->value();
     m_applying = true;
     for (std::size_t i = 0; i < m_items.size(); ++i) {
-        const std::optional<QSize> size = measuredSize(m_item.links[i]);
-        if (!size) {
-            continue;
-        }
-        const bool below = bound > 0 && (size->width() < bound || size->height() < bound);
-        QTreeWidgetItem* row = m_items[i];
-        if (below && row->checkState(CaptionColumn) == Qt::Checked) {
-            row->setCheckState(CaptionColumn, Qt::Unchecked);
-            m_untickedBySize[i] = true;
-        } else if (!below && m_untickedBySize[i]) {
-            row->setCheckState(CaptionColumn, Qt::Checked);
-            m_untickedBySize[i] = false;
-        }
+        judgeSize(i);
     }
+    m_applying = false;
+    updateCounts();
+}
+
+void ImagePicker::judgeSize(std::size_t link) {
+    const int bound = m_minSizeBox->value();
+    const std::optional<QSize> size = measuredSize(m_item.links[link]);
+    if (!size) {
+        return;
+    }
+    const bool below = bound > 0 && (size->width() < bound || size->height() < bound);
+    QTreeWidgetItem* row = m_items[link];
+    if (below && row->checkState(CaptionColumn) == Qt::Checked) {
+        row->setCheckState(CaptionColumn, Qt::Unchecked);
+        m_untickedBySize[link] = true;
+    } else if (!below && m_untickedBySize[link]) {
+        row->setCheckState(CaptionColumn, Qt::Checked);
+        m_untickedBySize[link] = false;
+    }
+}
+
+// The thumbnail was fetched from the full-size address: where the page never loaded the picture
+// whole, its size is known from here on, for the smallest size and for the plan alike.
+void ImagePicker::showThumbnail(std::size_t link, const QImage& thumbnail, QSize natural) {
+    // Not a tick: the tree's itemChanged would take it for the user's own.
+    QSignalBlocker quiet(m_tree);
+    m_items[link]->setIcon(CaptionColumn, QPixmap::fromImage(thumbnail));
+    engine::RenderedLink& known = m_item.links[link];
+    if (known.naturalWidth > 0 && known.naturalHeight > 0) {
+        return;
+    }
+    known.naturalWidth = natural.width();
+    known.naturalHeight = natural.height();
+    m_items[link]->setText(SizeColumn, sizeText(known));
+    quiet.unblock();
+    m_applying = true;
+    judgeSize(link);
     m_applying = false;
     updateCounts();
 }
@@ -326,13 +352,16 @@ void ImagePicker::fetchThumbnails() {
             if (image.isNull()) {
                 continue;
             }
-            image = image.scaled(ThumbnailWidth, ThumbnailHeight, Qt::KeepAspectRatio,
-                                 Qt::SmoothTransformation);
+            const QSize natural = image.size();
+            // Small pictures show at their own size: an icon is not blown up to look like one.
+            if (natural.width() > ThumbnailWidth || natural.height() > ThumbnailHeight) {
+                image = image.scaled(ThumbnailWidth, ThumbnailHeight, Qt::KeepAspectRatio,
+                                     Qt::SmoothTransformation);
+            }
             const std::size_t link = wanted[n].first;
-            QMetaObject::invokeMethod(qApp, [picker, link, image] {
+            QMetaObject::invokeMethod(qApp, [picker, link, image, natural] {
                 if (picker) {
-                    const QSignalBlocker quiet(picker->m_tree);
-                    picker->m_items[link]->setIcon(CaptionColumn, QPixmap::fromImage(image));
+                    picker->showThumbnail(link, image, natural);
                 }
             });
         }

@@ -21,6 +21,7 @@
 #include "text/text.h"
 
 class QCheckBox;
+class QImage;
 class QLabel;
 class QSpinBox;
 class QTreeWidget;
@@ -33,7 +34,8 @@ class ImagePicker : public QDialog {
 public:
     // At most this many thumbnails are fetched; the rest are listed without one.
     static constexpr int MaxThumbnails = 400;
-    // Thumbnails keep their aspect within this box: as tall as it for all but wide banners.
+    // Thumbnails keep their aspect within this box: as tall as it for all but wide banners and
+    // pictures smaller than it.
     static constexpr int ThumbnailHeight = 120;
     static constexpr int ThumbnailWidth = 200;
 
@@ -42,6 +44,7 @@ public:
                 QWidget* parent = nullptr);
     ~ImagePicker() override;
 
+    // The item as collected, with the sizes that the thumbnails told where the page did not.
     const engine::RenderedItem& item() const { return m_item; }
     // One flag per link of the item: ticked.
     std::vector<bool> chosenFlags() const;
@@ -68,6 +71,8 @@ protected:
 
 private:
     void applyMinSize();
+    void judgeSize(std::size_t link);
+    void showThumbnail(std::size_t link, const QImage& thumbnail, QSize natural);
     void updateCounts();
     void fetchThumbnails();
 
