@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -92,13 +93,12 @@ engine::ImageGroup pickerGroupOf(const engine::RenderedLink& link) {
 }
 
 std::optional<QSize> measuredSize(const engine::RenderedLink& link) {
-    if (link.naturalWidth > 0 && link.naturalHeight > 0) {
-        return QSize(link.naturalWidth, link.naturalHeight);
+    const QSize size(std::max(link.width, link.naturalWidth),
+                     std::max(link.height, link.naturalHeight));
+    if (link.group == engine::ImageGroup::Video || size.isNull()) {
+        return std::nullopt;
     }
-    if (link.width > 0 && link.height > 0) {
-        return QSize(link.width, link.height);
-    }
-    return std::nullopt;
+    return size;
 }
 
 ImagePicker::ImagePicker(engine::RenderedItem item, const text::Text& folder,

@@ -96,8 +96,9 @@ private:
 // page furniture under 其他, other items' pictures under 其他商品 whatever they are.
 engine::ImageGroup pickerGroupOf(const engine::RenderedLink& link);
 
-// The size that the smallest size is measured against: the picture's own when the page loaded it
-// whole, else as the page showed it; nullopt when neither is known.
+// The size that the smallest size is measured against, as the item plan measures it: each side
+// the larger of the picture's own and as the page showed it; nullopt for a video and when
+// neither is known.
 std::optional<QSize> measuredSize(const engine::RenderedLink& link);
 
 } // namespace shibei::ui
