@@ -73,7 +73,7 @@ QColor shown(const QColor& colour) {
 
 class DescriptionFolder {
 public:
-    DescriptionFolder() : m_folder(m_temp.path() / std::filesystem::u8path("123 标题/详情")) {
+    DescriptionFolder() : m_folder(m_temp.path() / std::filesystem::path("123 标题/详情")) {
         std::filesystem::create_directories(m_folder);
     }
 
@@ -98,7 +98,7 @@ public:
 
     text::Text folder() const { return gb(m_folder.string()); }
     std::filesystem::path path(const char* name) const {
-        return m_folder / std::filesystem::u8path(name);
+        return m_folder / std::filesystem::path(name);
     }
 
 private:

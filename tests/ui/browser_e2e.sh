@@ -3,7 +3,9 @@
 # screen with today's sample item site on two ports of 127.0.0.1. Gives the main window a fresh
 # folder, opens the browser window with Ctrl+B, types the item's address, meets the login page,
 # logs in with the keyboard, presses "下载本页图片", takes the picker's choice as it stands and
-# waits for the item's eighteen pictures in the folder. Screenshots of each step go to ARTIFACTS.
+# waits for the item's folder: the gallery in 主图 and the description in 详情, full size, with
+# item.json. Screenshots of each step go to ARTIFACTS, and of the picker's window alone as its
+# list scrolls: its groups, names, tick boxes and thumbnails, for a person to look at.
 set -euo pipefail
 program=$1
 site_server=$2
@@ -71,20 +73,39 @@ shot 2_item_page
 
 # "下载本页图片" stands at the right end of the browser's top bar.
 xdotool mousemove $((X + WIDTH - 50)) $((Y + 18)) click 1
-find_window '选择要下载的图片' >/dev/null || fail "no picker"
-sleep 2
+picker=$(find_window '选择要下载的图片') || fail "no picker"
+# Time for the thumbnails.
+sleep 3
 shot 3_picker
+# The picker alone, then its list a few rows further down each time, by the wheel over the list
+# (keys would go to its focused list and could change a tick).
+eval "$(xdotool getwindowgeometry --shell "$picker")"
+for part in 1 2 3 4; do
+    import -window "$picker" "$artifacts/browser_3_picker_list_$part.png"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat 2 --delay 50 5
+    sleep 0.5
+done
 xdotool key Return
 
-# The item's own pictures: other items' and the shop's furniture are offered unticked.
-expected="desc_1.jpg desc_2.jpg desc_3.jpg desc_4.jpg desc_5.jpg detail_1.jpg detail_2.jpg
-item_banner.jpg item_tag.png item_video.mp4 main_1.jpg main_2.jpg main_3.jpg main_4.jpg
-size_chart.jpg sku_blue.jpg sku_red.jpg video_poster.jpg"
-saved() { [ "$(ls "$work/images" | tr '\n' ' ')" = "$(echo $expected) " ]; }
-until_true 20 saved || fail "saved: $(ls "$work/images" | tr '\n' ' ')"
-for name in $expected; do
-    cmp -s "$work/images/$name" "$sample/img/$name" || fail "$name differs from the sample's"
-done
+# The one item folder, with the sample's pictures under their roles' names; the other items' and
+# the shop's furniture, offered unticked, are not saved.
+saved_as() {
+    local role=$1 n=0 name
+    shift
+    for name in "$@"; do
+        n=$((n + 1))
+        cmp -s "$work/images/"*"/$role/$(printf %02d "$n").jpg" "$sample/img/$name" || return 1
+    done
+}
+item_saved() {
+    [ "$(find "$work/images" -mindepth 1 -maxdepth 1 | wc -l)" = 1 ] &&
+        saved_as 主图 main_1.jpg main_2.jpg main_3.jpg main_4.jpg &&
+        saved_as 详情 detail_1.jpg detail_2.jpg desc_4.jpg desc_5.jpg desc_1.jpg desc_2.jpg \
+            desc_3.jpg &&
+        [ "$(find "$work/images/"*/颜色 -type f | wc -l)" = 2 ] &&
+        [ -f "$work/images/"*/item.json ]
+}
+until_true 20 item_saved || fail "saved: $(cd "$work/images" && find . | sort | tr '\n' ' ')"
 # Without a window manager nothing raises the main window but this.
 xdotool windowraise "$main"
 sleep 1

@@ -6,12 +6,19 @@
 // page; Ctrl+B opens it.
 
 #include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -19,6 +26,10 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 
 #include "browser/browser_window.h"
@@ -26,7 +37,9 @@
 #include "event_wait.h"
 #include "input/input_boxes.h"
 #include "loopback_server.h"
+#include "page_collector.h"
 #include "temp_dir.h"
+#include "text_codec.h"
 #include "window/list_box.h"
 #include "window/main_window.h"
 
@@ -40,12 +53,143 @@ QStringList checkedNames(const QTreeWidgetItem& group) {
     QStringList names;
     for (int i = 0; i < group.childCount(); ++i) {
         const QTreeWidgetItem* item = group.child(i);
-        if (item->toolTip(0).contains(QLatin1String("?x-oss-process="))) {
-            continue;
-        }
         names << item->text(0) + (item->checkState(0) == Qt::Checked ? "" : " -");
     }
     return names;
+}
+
+// A picture of that size as the shop's server would send it.
+std::string pngOf(int width, int height, const QColor& colour) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// One served picture of the test item: its path on the server, the size of its bytes, and the
+// link as the collection would have found it.
+struct ServedPicture {
+    const char* path;
+    QSize served; // empty: not a picture
+    engine::RenderedLink link;
+    const char* folder; // the item's folder that it goes to when ticked
+};
+
+engine::RenderedLink at(engine::ImageGroup group, int width, int height, int naturalWidth = 0,
+                        int naturalHeight = 0, bool furniture = false,
+                        std::vector<const char*> colours = {}) {
+    engine::RenderedLink link;
+    link.group = group;
+    link.width = width;
+    link.height = height;
+    link.naturalWidth = naturalWidth;
+    link.naturalHeight = naturalHeight;
+    link.furniture = furniture;
+    for (const char* name : colours) {
+        link.colours.push_back(toText(QString::fromUtf8(name)));
+    }
+    return link;
+}
+
+// An item with a picture of every kind, in page order: the gallery, two colour choices (one of
+// them shown by two choices, one unnamed), the description with a spacer, the video and its
+// poster, the shop's logo, a size chart, and two pictures of other items.
+std::vector<ServedPicture> servedItem() {
+    using G = engine::ImageGroup;
+    return {
+        {"/img/m1.png", {800, 800}, at(G::Main, 400, 400, 800, 800), "主图"},
+        // Shown as a gallery thumbnail only: its size is known once its own thumbnail came.
+        {"/img/m2.png", {800, 800}, at(G::Main, 60, 60), "主图"},
+        {"/img/red.png", {400, 400}, at(G::Colour, 40, 40, 400, 400, false, {"红色"}), "颜色"},
+        {"/img/blue.png", {60, 60}, at(G::Colour, 40, 40, 0, 0, false, {"深蓝", ""}), "颜色"},
+        {"/img/d1.png", {790, 1200}, at(G::Description, 790, 1200, 790, 1200), "详情"},
+        {"/img/spacer.png", {1, 1}, at(G::Description, 1, 1, 1, 1, true), "其他"},
+        {"/img/d2.png", {790, 300}, at(G::Description, 790, 300, 790, 300), "详情"},
+        {"/img/v.mp4", {}, at(G::Video, 0, 0), "视频"},
+        {"/img/poster.png", {600, 600}, at(G::Poster, 600, 600, 600, 600), "视频"},
+        {"/img/logo.png", {120, 40}, at(G::Other, 120, 40, 0, 0, true), "其他"},
+        {"/img/chart.png", {500, 350}, at(G::Other, 500, 350, 500, 350), "其他"},
+        {"/img/other1.png", {300, 300}, at(G::OtherItems, 300, 300, 300, 300), "其他商品"},
+        {"/img/other2.png", {300, 300}, at(G::OtherItems, 300, 300, 300, 300), "其他商品"},
+    };
+}
+
+// The start of an MP4 file: its type box, then room.
+std::string mp4Bytes() {
+    std::string bytes("\0\0\0\x18"
+                      "ftypmp42\0\0\0\0mp42isom",
+                      24);
+    return bytes + std::string(2048, '\0');
+}
+
+// Serves the item's pictures and its video on server, and starts it. bodies: what each link
+// sends, in the item's order.
+engine::RenderedItem serveItem(testing::LoopbackServer& server,
+                               std::vector<std::string>* bodies = nullptr) {
+    int hue = 0;
+    const std::vector<ServedPicture> served = servedItem();
+    for (const ServedPicture& picture : served) {
+        const std::string body = picture.served.isEmpty()
+                                     ? mp4Bytes()
+                                     : pngOf(picture.served.width(), picture.served.height(),
+                                             QColor::fromHsv(hue, 200, 220));
+        server.serve(picture.path, body, picture.served.isEmpty() ? "video/mp4" : "image/png");
+        if (bodies != nullptr) {
+            bodies->push_back(body);
+        }
+        hue = (hue + 29) % 360;
+    }
+    server.start();
+    engine::RenderedItem item;
+    item.id = "123456";
+    item.title = toText(QString::fromUtf8("小熊毛衣"));
+    for (const ServedPicture& picture : served) {
+        item.links.push_back(picture.link);
+        item.links.back().address = server.url(picture.path);
+    }
+    item.address = server.url("/item.htm?id=123456");
+    return item;
+}
+
+// Where a row's tick box stands in the tree's viewport, as the tree's style lays the row out.
+QPoint tickBoxOf(QTreeWidget& tree, QTreeWidgetItem* row) {
+    tree.scrollToItem(row);
+    QStyleOptionViewItem option;
+    option.initFrom(tree.viewport());
+    option.rect = tree.visualItemRect(row);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    return tree.style()
+        ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &tree)
+        .center();
+}
+
+void clickTick(QTreeWidget& tree, QTreeWidgetItem* row) {
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tickBoxOf(tree, row));
+}
+
+// Until every link that is a picture shows its thumbnail.
+bool thumbnailsArrived(const ImagePicker& picker) {
+    const std::vector<ServedPicture> served = servedItem();
+    return testing::waitUntil([&] {
+        for (std::size_t i = 0; i < served.size(); ++i) {
+            if (!served[i].served.isEmpty() && picker.linkItem(i)->icon(0).isNull()) {
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+// The ticks of the item's links as a string, "1" ticked and "0" not.
+QString ticks(const ImagePicker& picker) {
+    QString marks;
+    for (const bool chosen : picker.chosenFlags()) {
+        marks += chosen ? QLatin1Char('1') : QLatin1Char('0');
+    }
+    return marks;
 }
 
 } // namespace
@@ -61,6 +205,10 @@ private slots:
 
     void logsInCollectsAndSaves();
     void pageJobWithoutImagesOffersTheBrowser();
+    void pickerListsTheItemAsItsFolders();
+    void groupTickBoxTicksItsGroup();
+    void minSizeUnticksAndTicksAgain();
+    void savesTheChosenIntoTheirFolders();
 
 private:
     bool pageShows(const QString& path) const;
@@ -142,78 +290,58 @@ void BrowserTest::logsInCollectsAndSaves() {
     QVERIFY(testing::waitUntil([&] { return collected.size() == 1; }));
     ImagePicker* picker = browser.picker();
     QVERIFY(picker != nullptr);
-    QTreeWidget& tree = *picker->tree();
-    // Groups by role; other items' pictures and the furniture are offered unticked.
-    const QString furniture = QString::fromUtf8("（页面装饰） -");
-    QCOMPARE(tree.topLevelItemCount(), 7);
-    QVERIFY2(tree.topLevelItem(0)->text(0).startsWith(QString::fromUtf8("主图（4/")),
-             qPrintable(tree.topLevelItem(0)->text(0)));
-    QCOMPARE(checkedNames(*tree.topLevelItem(0)),
+    QVERIFY(picker->folderLabel()->text().startsWith(
+        QString::fromUtf8("保存到：") + QString::fromStdString(m_folder.str()) + QLatin1Char('/')));
+    QCOMPARE(checkedNames(*picker->groupItem(engine::ImageGroup::Main)),
              QStringList({"main_1.jpg", "main_2.jpg", "main_3.jpg", "main_4.jpg"}));
-    QCOMPARE(tree.topLevelItem(1)->text(0), QString::fromUtf8("颜色分类（2/2）"));
-    QCOMPARE(checkedNames(*tree.topLevelItem(1)), QStringList({"sku_red.jpg", "sku_blue.jpg"}));
-    // The description: detail photos, what its request brought, and the frame of another
-    // origin, whose spacer is furniture there.
-    QCOMPARE(tree.topLevelItem(2)->text(0), QString::fromUtf8("宝贝描述（7/8）"));
-    QCOMPARE(checkedNames(*tree.topLevelItem(2)),
+    // The description: detail photos, what its request brought, and the frame of another origin.
+    QCOMPARE(checkedNames(*picker->groupItem(engine::ImageGroup::Description)),
              QStringList({"detail_1.jpg", "detail_2.jpg", "desc_4.jpg", "desc_5.jpg",
-                          "spacer.gif" + furniture, "desc_1.jpg", "desc_2.jpg", "desc_3.jpg"}));
-    QCOMPARE(checkedNames(*tree.topLevelItem(3)), QStringList({"item_video.mp4"}));
-    QCOMPARE(checkedNames(*tree.topLevelItem(4)), QStringList({"video_poster.jpg"}));
-    QCOMPARE(tree.topLevelItem(5)->text(0), QString::fromUtf8("其他（3/7）"));
-    QCOMPARE(checkedNames(*tree.topLevelItem(5)),
-             QStringList({"logo.png" + furniture, "icon_cart.png" + furniture,
-                          "shop_banner.jpg" + furniture, "item_banner.jpg", "item_tag.png",
-                          "icon_ruler.png" + furniture, "size_chart.jpg"}));
-    QCOMPARE(tree.topLevelItem(6)->text(0), QString::fromUtf8("其他商品（0/8）"));
-    QCOMPARE(checkedNames(*tree.topLevelItem(6)),
+                          "desc_1.jpg", "desc_2.jpg", "desc_3.jpg"}));
+    // Other items' pictures are offered unticked in their own group.
+    QCOMPARE(checkedNames(*picker->groupItem(engine::ImageGroup::OtherItems)),
              QStringList({"match_1.jpg -", "rec_1.jpg -", "rec_2.jpg -", "rec_3.jpg -",
                           "shop_1.jpg -", "shop_2.jpg -", "shop_3.jpg -", "shop_4.jpg -"}));
-
-    QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("tickNone")), Qt::LeftButton);
-    QCOMPARE(tree.topLevelItem(1)->text(0), QString::fromUtf8("颜色分类（0/2）"));
-    QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("tickAll")), Qt::LeftButton);
-    std::size_t offered = 0;
-    for (int group = 0; group < tree.topLevelItemCount(); ++group) {
-        offered += static_cast<std::size_t>(tree.topLevelItem(group)->childCount());
-    }
-    QCOMPARE(picker->chosen().size(), offered);
-    // Back to the item's own pictures.
-    for (int group = 0; group < tree.topLevelItemCount(); ++group) {
-        QTreeWidgetItem* header = tree.topLevelItem(group);
-        for (int i = 0; i < header->childCount(); ++i) {
-            if (group == 6 ||
-                header->child(i)->text(0).endsWith(QString::fromUtf8("（页面装饰）"))) {
-                header->child(i)->setCheckState(0, Qt::Unchecked);
-            }
+    // Page furniture, its spacer there included, is offered unticked under 其他.
+    const QTreeWidgetItem* other = picker->groupItem(engine::ImageGroup::Other);
+    for (std::size_t i = 0; i < picker->item().links.size(); ++i) {
+        if (picker->item().links[i].furniture) {
+            QCOMPARE(picker->linkItem(i)->parent(), other);
+            QCOMPARE(picker->linkItem(i)->checkState(0), Qt::Unchecked);
         }
     }
-    QCOMPARE(tree.topLevelItem(6)->text(0), QString::fromUtf8("其他商品（0/8）"));
     picker->accept();
 
-    const QStringList expected = {
-        "desc_1.jpg",   "desc_2.jpg",   "desc_3.jpg",      "desc_4.jpg",   "desc_5.jpg",
-        "detail_1.jpg", "detail_2.jpg", "item_banner.jpg", "item_tag.png", "item_video.mp4",
-        "main_1.jpg",   "main_2.jpg",   "main_3.jpg",      "main_4.jpg",   "size_chart.jpg",
-        "sku_blue.jpg", "sku_red.jpg",  "video_poster.jpg"};
-    const auto savedNames = [this] {
-        QStringList names;
-        for (const auto& file : m_folder.contents()) {
-            names << QString::fromStdString(file.first);
+    // The item's folder, with its pictures by role.
+    const auto savedAs = [this](const char* role, const QStringList& originals) {
+        const auto items = m_folder.contents();
+        if (items.size() != 1 || items.begin()->second != "<dir>") {
+            return false;
         }
-        return names;
+        const std::filesystem::path folder =
+            m_folder.path() / items.begin()->first / std::filesystem::path(role);
+        int n = 0;
+        for (const QString& original : originals) {
+            QFile source(QStringLiteral(SHIBEI_TODAY_SAMPLE "/img/") + original);
+            QFile saved(QString::fromStdString(
+                (folder / QStringLiteral("%1.jpg").arg(++n, 2, 10, QLatin1Char('0')).toStdString())
+                    .string()));
+            if (!source.open(QIODevice::ReadOnly) || !saved.open(QIODevice::ReadOnly) ||
+                source.readAll() != saved.readAll()) {
+                return false;
+            }
+        }
+        return std::filesystem::exists(folder.parent_path() / "item.json");
     };
-    // No half-written file ever stands under an image's name: only whole ones appear.
-    QVERIFY(testing::waitUntil([&] { return savedNames() == expected; }));
-    for (const auto& [name, body] : m_folder.contents()) {
-        QFile original(QStringLiteral(SHIBEI_TODAY_SAMPLE "/img/") + QString::fromStdString(name));
-        QVERIFY2(original.open(QIODevice::ReadOnly), qPrintable(original.fileName()));
-        QCOMPARE(QByteArray::fromStdString(body), original.readAll());
-    }
-    QVERIFY(testing::waitUntil(
-        [&] { return m_window->imageList()->toPlainText().count(QLatin1Char('\n')) == 18; }));
-    QVERIFY(m_window->imageList()->toPlainText().contains(m_second +
-                                                          QStringLiteral("/img/desc_1.jpg")));
+    QVERIFY(testing::waitUntil([&] {
+        return savedAs("主图", {"main_1.jpg", "main_2.jpg", "main_3.jpg", "main_4.jpg"}) &&
+               savedAs("详情", {"detail_1.jpg", "detail_2.jpg", "desc_4.jpg", "desc_5.jpg",
+                                "desc_1.jpg", "desc_2.jpg", "desc_3.jpg"});
+    }));
+    QVERIFY(testing::waitUntil([&] {
+        return m_window->imageList()->toPlainText().contains(m_second +
+                                                             QStringLiteral("/img/desc_1.jpg"));
+    }));
 }
 
 void BrowserTest::pageJobWithoutImagesOffersTheBrowser() {
@@ -253,6 +381,213 @@ void BrowserTest::pageJobWithoutImagesOffersTheBrowser() {
             }
         }
         return false;
+    }));
+}
+
+void BrowserTest::pickerListsTheItemAsItsFolders() {
+    testing::LoopbackServer server;
+    const engine::RenderedItem item = serveItem(server);
+    ImagePicker picker(item, "/tmp/shibei-base", {});
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+
+    QCOMPARE(picker.focusWidget(), picker.tree());
+    QCOMPARE(picker.folderLabel()->text(),
+             QString::fromUtf8("保存到：/tmp/shibei-base/123456 小熊毛衣"));
+    QTreeWidget& tree = *picker.tree();
+    struct Group {
+        const char* caption;
+        const char* count;
+        Qt::CheckState tick;
+        QStringList rows;
+    };
+    const std::vector<Group> groups = {
+        {"主图", "2/2", Qt::Checked, {"m1.png", "m2.png"}},
+        {"颜色", "2/2", Qt::Checked, {"红色", "深蓝、（未命名）"}},
+        {"详情", "2/2", Qt::Checked, {"d1.png", "d2.png"}},
+        {"视频", "2/2", Qt::Checked, {"v.mp4", "poster.png（封面）"}},
+        {"其他",
+         "1/3",
+         Qt::PartiallyChecked,
+         {"spacer.png（页面装饰） -", "logo.png（页面装饰） -", "chart.png"}},
+        {"其他商品", "0/2", Qt::Unchecked, {"other1.png -", "other2.png -"}},
+    };
+    QCOMPARE(tree.topLevelItemCount(), static_cast<int>(groups.size()));
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        const QTreeWidgetItem& header = *tree.topLevelItem(i);
+        const Group& expected = groups[static_cast<std::size_t>(i)];
+        QVERIFY(!header.isHidden());
+        QCOMPARE(header.text(0), QString::fromUtf8(expected.caption));
+        QCOMPARE(header.text(1), QString::fromUtf8(expected.count));
+        QCOMPARE(header.checkState(0), expected.tick);
+        QCOMPARE(checkedNames(header), expected.rows);
+    }
+    QCOMPARE(picker.groupItem(engine::ImageGroup::Poster), tree.topLevelItem(3));
+
+    // Thumbnails keep their aspect at 120 px high, wide ones at most 200 px wide, and small
+    // pictures their own size; the video is never fetched for one.
+    QVERIFY(thumbnailsArrived(picker));
+    const auto thumbnail = [&](std::size_t link) {
+        return picker.linkItem(link)->icon(0).availableSizes().value(0);
+    };
+    QCOMPARE(thumbnail(0), QSize(120, 120));
+    QCOMPARE(thumbnail(3), QSize(60, 60));
+    QCOMPARE(thumbnail(4), QSize(79, 120));
+    QCOMPARE(thumbnail(6), QSize(200, 75));
+    QCOMPARE(thumbnail(10), QSize(171, 120));
+    QVERIFY(tree.visualItemRect(picker.linkItem(4)).height() >= ImagePicker::ThumbnailHeight);
+    for (const std::string& target : server.targets()) {
+        QVERIFY2(target != "/img/v.mp4", target.c_str());
+    }
+    // The sizes: the picture's own as the page gave it, else as its thumbnail told.
+    QCOMPARE(picker.linkItem(0)->text(1), QStringLiteral("800 × 800"));
+    QCOMPARE(picker.linkItem(1)->text(1), QStringLiteral("800 × 800"));
+    QCOMPARE(picker.linkItem(3)->text(1), QStringLiteral("60 × 60"));
+    QCOMPARE(picker.item().links[1].naturalWidth, 800);
+    QCOMPARE(picker.linkItem(7)->text(1), QString());
+    QCOMPARE(ticks(picker), QStringLiteral("1111101110100"));
+    QVERIFY(!picker.longImage());
+    QCOMPARE(picker.minSize(), 0);
+}
+
+void BrowserTest::groupTickBoxTicksItsGroup() {
+    testing::LoopbackServer server;
+    const engine::RenderedItem item = serveItem(server);
+    ImagePicker picker(item, "/tmp", {});
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    QTreeWidget& tree = *picker.tree();
+    QTreeWidgetItem* others = picker.groupItem(engine::ImageGroup::OtherItems);
+    QTreeWidgetItem* main = picker.groupItem(engine::ImageGroup::Main);
+
+    clickTick(tree, others);
+    QCOMPARE(others->checkState(0), Qt::Checked);
+    QCOMPARE(others->text(1), QStringLiteral("2/2"));
+    QCOMPARE(ticks(picker), QStringLiteral("1111101110111"));
+
+    clickTick(tree, picker.linkItem(12));
+    QCOMPARE(others->checkState(0), Qt::PartiallyChecked);
+    QCOMPARE(others->text(1), QStringLiteral("1/2"));
+
+    // A partly ticked group ticks all; a ticked one unticks all.
+    clickTick(tree, picker.groupItem(engine::ImageGroup::Other));
+    QCOMPARE(ticks(picker), QStringLiteral("1111111111110"));
+    clickTick(tree, main);
+    QCOMPARE(main->checkState(0), Qt::Unchecked);
+    QCOMPARE(main->text(1), QStringLiteral("0/2"));
+    QCOMPARE(ticks(picker), QStringLiteral("0011111111110"));
+
+    QTest::mouseClick(picker.findChild<QPushButton*>(QStringLiteral("tickAll")), Qt::LeftButton);
+    QCOMPARE(main->checkState(0), Qt::Checked);
+    QCOMPARE(ticks(picker), QStringLiteral("1111111111111"));
+    QTest::mouseClick(picker.findChild<QPushButton*>(QStringLiteral("tickNone")), Qt::LeftButton);
+    QCOMPARE(others->checkState(0), Qt::Unchecked);
+    QCOMPARE(ticks(picker), QStringLiteral("0000000000000"));
+}
+
+void BrowserTest::minSizeUnticksAndTicksAgain() {
+    testing::LoopbackServer server;
+    const engine::RenderedItem item = serveItem(server);
+    ImagePicker picker(item, "/tmp", {});
+    // Before any thumbnail came: the gallery picture shown at 60 px goes with the swatches,
+    // and comes back once its thumbnail tells its own size.
+    picker.minSizeBox()->setValue(100);
+    QCOMPARE(ticks(picker), QStringLiteral("1010101110100"));
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    QVERIFY(thumbnailsArrived(picker));
+    QCOMPARE(ticks(picker), QStringLiteral("1110101110100"));
+    picker.minSizeBox()->setValue(0);
+    QTreeWidget& tree = *picker.tree();
+
+    // Each step: the user's own clicks on rows, then the size typed, then the ticks of the links
+    // in page order (see servedItem: the sizes are the pictures' own where known, else as shown;
+    // the video has none and keeps its tick).
+    struct Step {
+        std::vector<std::size_t> clicks;
+        const char* typed;
+        const char* ticks;
+    };
+    const Step steps[] = {
+        {{}, "320", "1110100110100"},     // the blue swatch (40) and the wide description (300)
+        {{}, "100", "1110101110100"},     // the wide description is back
+        {{1, 9}, "100", "1010101111100"}, // the user's own: one main picture off, the logo on
+        {{}, "500", "1000100110000"}, // the logo (120 x 40) goes too, the main picture stays off
+        {{}, "0", "1011101111100"},   // all that the size took are back, the user's choice kept
+    };
+    for (const Step& step : steps) {
+        for (const std::size_t link : step.clicks) {
+            clickTick(tree, picker.linkItem(link));
+        }
+        picker.minSizeBox()->setFocus();
+        picker.minSizeBox()->selectAll();
+        QTest::keyClicks(picker.minSizeBox(), QString::fromLatin1(step.typed));
+        // Enter takes the size: it neither starts the download nor closes the picker.
+        QTest::keyClick(picker.minSizeBox(), Qt::Key_Enter);
+        QVERIFY(picker.isVisible());
+        QCOMPARE(picker.minSize(), QString::fromLatin1(step.typed).toInt());
+        QCOMPARE(ticks(picker), QString::fromLatin1(step.ticks));
+    }
+    QCOMPARE(picker.groupItem(engine::ImageGroup::Main)->checkState(0), Qt::PartiallyChecked);
+}
+
+// What the picker shows is what the job writes: each ticked picture in the folder of its group,
+// nothing of the unticked ones, the description also as one long picture, every file listed in
+// the main window's image list.
+void BrowserTest::savesTheChosenIntoTheirFolders() {
+    testing::LoopbackServer server;
+    std::vector<std::string> bodies;
+    render::Collected found;
+    found.item = serveItem(server, &bodies);
+    found.address = QString::fromStdString(found.item.address);
+    BrowserWindow& browser = openBrowserWindow(*m_window);
+    browser.showPicker(found);
+    ImagePicker* picker = browser.picker();
+    QVERIFY(picker != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(picker));
+    // Other items' pictures too, but not the blue swatch, which is under the size.
+    clickTick(*picker->tree(), picker->groupItem(engine::ImageGroup::OtherItems));
+    picker->minSizeBox()->setValue(100);
+    picker->longImageBox()->setChecked(true);
+    QCOMPARE(ticks(*picker), QStringLiteral("1110101110111"));
+    const std::vector<bool> chosen = picker->chosenFlags();
+    // Enter in the list downloads.
+    QTest::keyClick(picker->tree(), Qt::Key_Return);
+
+    const std::filesystem::path folder = m_folder.path() / std::filesystem::path("123456 小熊毛衣");
+    const std::filesystem::path longImage = folder / std::filesystem::path("详情/长图.jpg");
+    QVERIFY(testing::waitUntil([&] { return std::filesystem::exists(longImage); }));
+    QVERIFY(std::filesystem::exists(folder / "item.json"));
+    // The description's two pictures, one above the other.
+    QCOMPARE(QImage(QString::fromStdString(longImage.string())).size(), QSize(790, 1500));
+
+    // Every saved file by its bytes, with the folder it stands in.
+    std::map<std::string, std::string> folderOf;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file() && entry.path() != longImage &&
+            entry.path().filename() != "item.json") {
+            std::ifstream in(entry.path(), std::ios::binary);
+            folderOf[std::string(std::istreambuf_iterator<char>(in), {})] =
+                entry.path().parent_path().filename().string();
+        }
+    }
+    const std::vector<ServedPicture> served = servedItem();
+    std::size_t saved = 0;
+    for (std::size_t i = 0; i < served.size(); ++i) {
+        const auto where = folderOf.find(bodies[i]);
+        if (!chosen[i]) {
+            QVERIFY2(where == folderOf.end(), served[i].path);
+            continue;
+        }
+        QVERIFY2(where != folderOf.end(), served[i].path);
+        QCOMPARE(QString::fromStdString(where->second), QString::fromUtf8(served[i].folder));
+        ++saved;
+    }
+    QCOMPARE(folderOf.size(), saved);
+    QVERIFY(testing::waitUntil([&] {
+        const QString listed = m_window->imageList()->toPlainText();
+        return listed.count(QLatin1Char('\n')) == static_cast<int>(saved) &&
+               listed.contains(QString::fromStdString(server.url("/img/other1.png")));
     }));
 }
 

@@ -11,11 +11,17 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <algorithm>
+
 #include "browser/browser_profile.h"
 #include "browser/image_picker.h"
 #include "engine/dispatch.h"
+#include "engine/files.h"
+#include "engine/item_job.h"
+#include "engine/item_plan.h"
 #include "image_requests.h"
 #include "input/input_boxes.h"
+#include "long_image.h"
 #include "page_collector.h"
 #include "text_codec.h"
 #include "window/main_window.h"
@@ -29,6 +35,27 @@ constexpr QSize InitialSize{1100, 800};
 QPointer<BrowserWindow>& theBrowser() {
     static QPointer<BrowserWindow> browser;
     return browser;
+}
+
+// The saved description pictures (or those found already there), in page order, as one long
+// picture in the item's 详情 folder. Thread: the item job's worker, after the job.
+void writeDescriptionLongImage(const engine::ItemPlan& plan, const engine::ItemSaved& saved) {
+    std::vector<text::Text> pictures;
+    for (const engine::ItemFile& file : saved.files) {
+        if (!file.path.empty() && file.planned < plan.files.size() &&
+            plan.files[file.planned].role == engine::ImageGroup::Description) {
+            pictures.push_back(file.path);
+        }
+    }
+    if (pictures.empty()) {
+        return;
+    }
+    const text::Text folder = engine::folderWithSeparator(
+        saved.folder + engine::roleFolder(engine::ImageGroup::Description));
+    const render::LongImage written = render::writeLongImage(pictures, folder);
+    if (!written.error.empty()) {
+        qWarning("long picture: %s", written.error.c_str());
+    }
 }
 
 QToolButton* toolButton(const QString& text, const QString& tip, QWidget* parent) {
@@ -110,29 +137,41 @@ void BrowserWindow::collect() {
                                          : QString::fromUtf8("本页没有找到图片。"));
             return;
         }
-        net::FetchExtras extras;
-        extras.userAgent = browserProfile().httpUserAgent().toStdString();
-        extras.referer = found.address.toStdString();
-        m_picker = new ImagePicker(found.item.links, extras, this);
-        m_picker->setAttribute(Qt::WA_DeleteOnClose);
-        connect(m_picker, &QDialog::accepted, this, [this] {
-            if (m_picker) {
-                saveChosen(*m_picker);
-            }
-        });
-        m_picker->open();
+        showPicker(found);
         emit collected(static_cast<int>(found.item.links.size()));
     });
+}
+
+void BrowserWindow::showPicker(const render::Collected& found) {
+    // Thumbnails too are fetched as this browser would: behind its login.
+    net::addCookies(browserCookies());
+    net::FetchExtras extras;
+    extras.userAgent = browserProfile().httpUserAgent().toStdString();
+    extras.referer = found.address.toStdString();
+    m_picker = new ImagePicker(found.item,
+                               toText(m_mainWindow ? m_mainWindow->folderBox()->text() : QString()),
+                               extras, this);
+    m_picker->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_picker, &QDialog::accepted, this, [this] {
+        if (m_picker) {
+            saveChosen(*m_picker);
+        }
+    });
+    m_picker->open();
 }
 
 void BrowserWindow::saveChosen(const ImagePicker& picker) {
     if (!m_mainWindow) {
         return;
     }
-    const std::vector<text::Text> chosen = picker.chosen();
-    if (chosen.empty()) {
+    const std::vector<bool> chosen = picker.chosenFlags();
+    if (std::find(chosen.begin(), chosen.end(), true) == chosen.end()) {
         return;
     }
+    engine::ItemOptions options;
+    options.layout = engine::Layout::Roles;
+    options.minSize = picker.minSize();
+    const engine::ItemPlan plan = engine::planItem(picker.item(), options, &chosen);
     // The images go out as this browser fetched them: its cookies, its user agent, the page as
     // referer.
     net::addCookies(browserCookies());
@@ -140,7 +179,13 @@ void BrowserWindow::saveChosen(const ImagePicker& picker) {
     extras.userAgent = browserProfile().httpUserAgent().toStdString();
     extras.referer = m_view->url().toString(QUrl::FullyEncoded).toStdString();
     const std::shared_ptr<engine::JobView> view = m_mainWindow->jobView();
-    engine::startWorker([view, chosen, extras] { engine::renderedJob(*view, chosen, extras); });
+    const bool longImage = picker.longImage();
+    engine::startWorker([view, item = picker.item(), plan, extras, longImage] {
+        const engine::ItemSaved saved = engine::itemJob(*view, item, plan, extras);
+        if (longImage) {
+            writeDescriptionLongImage(plan, saved);
+        }
+    });
 }
 
 BrowserWindow& openBrowserWindow(MainWindow& mainWindow, const QUrl& address) {

@@ -20,6 +20,7 @@ class QWebEngineView;
 namespace shibei::render {
 class ImageRequests;
 class PageCollector;
+struct Collected;
 } // namespace shibei::render
 
 namespace shibei::ui {
@@ -39,6 +40,9 @@ public:
     QWebEngineView* view() const { return m_view; }
     // The picker of the last collection while it is open; for tests.
     ImagePicker* picker() const;
+    // Offers what a collection found in the picker, and saves the chosen pictures when it is
+    // accepted. The collection's own end; tests offer an item of their making.
+    void showPicker(const render::Collected& found);
 
 signals:
     // A collection ended; the picker is open when it found anything.
