@@ -19,45 +19,8 @@
 #include <string>
 
 #include "loopback_server.h"
+#include "support/child_run.h"
 #include "temp_dir.h"
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-constexpr double MiB = 1024.0 * 1024.0;
-
-struct Run {
-    double peakMiB = 0;
-    double seconds = 0;
-    int exitCode = -1;
-};
-
-Run runCli(const std::string& cli, const std::string& folder, const std::string& address) {
-    const auto start = Clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, STDIN_FILENO);
-        ::dup2(devNull, STDOUT_FILENO);
-        ::dup2(devNull, STDERR_FILENO);
-        ::execl(cli.c_str(), cli.c_str(), "--quiet", "--jobs", "16", "--dir", folder.c_str(),
-                address.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    Run run;
-    int status = 0;
-    rusage usage = {};
-    if (child < 0 || ::wait4(child, &status, 0, &usage) != child) {
-        return run;
-    }
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    run.peakMiB = static_cast<double>(usage.ru_maxrss) * 1024.0 / MiB;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     std::string cli = SHIBEI_CLI_PATH;
@@ -80,28 +43,29 @@ int main(int argc, char** argv) {
         answer.set_content(page, "text/html");
     });
     // Each image is made as it is sent, a block at a time: the server holds none of them whole.
-    server.server().Get(R"(/img/\d+\.jpg)", [bytes](const httplib::Request&,
-                                                     httplib::Response& answer) {
-        answer.set_content_provider(
-            bytes, "image/jpeg",
-            [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                static const std::string Filler(1 << 16, 'j');
-                static const std::string Start = "\xff\xd8\xff\xe0";
-                if (offset == 0) {
-                    sink.write(Start.data(), std::min(length, Start.size()));
+    server.server().Get(
+        R"(/img/\d+\.jpg)", [bytes](const httplib::Request&, httplib::Response& answer) {
+            answer.set_content_provider(
+                bytes, "image/jpeg",
+                [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    static const std::string Filler(1 << 16, 'j');
+                    static const std::string Start = "\xff\xd8\xff\xe0";
+                    if (offset == 0) {
+                        sink.write(Start.data(), std::min(length, Start.size()));
+                        return true;
+                    }
+                    sink.write(Filler.data(), std::min(length, Filler.size()));
                     return true;
-                }
-                sink.write(Filler.data(), std::min(length, Filler.size()));
-                return true;
-            });
-    });
+                });
+        });
     server.start();
     for (int i = 0; i < images; ++i) {
         page += "<img src=\"" + server.url("/img/" + std::to_string(i) + ".jpg") + "\">\n";
     }
 
     shibei::testing::TempDir folder;
-    const Run run = runCli(cli, folder.str(), server.url("/item.htm"));
+    const shibei::bench::ChildRun run = shibei::bench::runChild(
+        {cli, "--quiet", "--jobs", "16", "--dir", folder.str(), server.url("/item.htm")});
     std::uintmax_t written = 0;
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {

@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "raw_server.h"
+#include "support/child_run.h"
 #include "temp_dir.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using shibei::testing::RawServer;
 using shibei::testing::TempDir;
 
@@ -43,41 +43,6 @@ constexpr Kind Kinds[] = {
     {"description-marker", "descUrl\":\""},
     {"script-marker", "g_config.dynamicScript(\""},
 };
-
-struct Run {
-    double peakMiB = 0;
-    double seconds = 0;
-    int exitCode = -1; // -1: ended by a signal
-    int signal = 0;
-};
-
-Run runCli(const std::string& cli, const std::string& folder, const std::string& address) {
-    const auto start = Clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, STDIN_FILENO);
-        ::dup2(devNull, STDOUT_FILENO);
-        ::dup2(devNull, STDERR_FILENO);
-        ::execl(cli.c_str(), cli.c_str(), "--quiet", "--dir", folder.c_str(), address.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    Run run;
-    int status = 0;
-    rusage usage = {};
-    if (child < 0 || ::wait4(child, &status, 0, &usage) != child) {
-        return run;
-    }
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    run.peakMiB = static_cast<double>(usage.ru_maxrss) * 1024.0 / MiB; // ru_maxrss is in KiB
-    if (WIFEXITED(status)) {
-        run.exitCode = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        run.signal = WTERMSIG(status);
-    }
-    return run;
-}
 
 std::vector<int> parseSizes(const std::string& list) {
     std::vector<int> sizes;
@@ -119,7 +84,8 @@ int main(int argc, char** argv) {
             }
             RawServer server({std::move(reply)});
             TempDir folder;
-            const Run run = runCli(cli, folder.str(), server.url("/item.htm"));
+            const shibei::bench::ChildRun run = shibei::bench::runChild(
+                {cli, "--quiet", "--dir", folder.str(), server.url("/item.htm")});
 
             const double pageMiB = static_cast<double>(bytes) / MiB;
             const double bound = 4 * pageMiB + 40;

@@ -67,6 +67,8 @@ std::optional<Outcome> failureOf(const net::FetchResult& result, ImageReceiver& 
     return std::nullopt;
 }
 
+} // namespace
+
 Failure failureOfWrite(WriteError error) {
     switch (error) {
     case WriteError::NameRefused:
@@ -81,6 +83,8 @@ Failure failureOfWrite(WriteError error) {
     }
     return Failure::WriteFailed;
 }
+
+namespace {
 
 text::Text parentOf(const text::Text& path) {
     const std::size_t cut = path.rfind(FolderSeparator);

@@ -76,6 +76,9 @@ struct ImageAnswer {
 ImageAnswer fetchImage(const text::Text& address, int tries, const net::FetchExtras* extras,
                        ImageReceiver& receiver);
 
+// Why a file could not be written, as an image's failure.
+Failure failureOfWrite(WriteError error);
+
 // The outcome of a fetch that brought no usable answer (result.error is not None).
 Outcome fetchFailure(const net::FetchResult& result);
 

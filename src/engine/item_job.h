@@ -29,8 +29,8 @@ struct ItemFile {
 };
 
 struct ItemSaved {
-    text::Text folder;          // the item folder's whole path with its separator; the job's
-                                // folder in the flat layout
+    text::Text folder;           // the item folder's whole path with its separator; the job's
+                                 // folder in the flat layout
     std::vector<ItemFile> files; // in the plan's order
     JobCounts counts;
 };

@@ -37,21 +37,6 @@ constexpr std::array<std::string_view, 8> BytesExtensions = {".jpg", ".png",  ".
 // A file that is read back for its record is an image: never more than the largest body.
 constexpr std::size_t MaxRecordedFile = std::size_t{512} * 1024 * 1024;
 
-Failure failureOf(WriteError error) {
-    switch (error) {
-    case WriteError::NameRefused:
-        return Failure::NameRefused;
-    case WriteError::FolderNotWritable:
-        return Failure::FolderNotWritable;
-    case WriteError::DiskFull:
-        return Failure::DiskFull;
-    case WriteError::Failed:
-    case WriteError::None:
-        break;
-    }
-    return Failure::WriteFailed;
-}
-
 // The file that stands for the destination already, when one does.
 std::optional<text::Text> existingFile(const text::Text& path, bool extensionFromBytes) {
     if (!extensionFromBytes) {
@@ -113,7 +98,7 @@ SavedRecord fetchInto(const text::Text& link, const text::Text& path, bool exten
         extensionFromBytes ? text::concatText({path, receiver.extension()}) : path;
     const WriteResult written = receiver.commit(file);
     if (!written) {
-        Outcome outcome = Outcome::failed(failureOf(written.error));
+        Outcome outcome = Outcome::failed(failureOfWrite(written.error));
         outcome.tries = answer.tries;
         return {{}, outcome, 0, {}};
     }
