@@ -72,6 +72,7 @@ private slots:
     void gb18030();
     void invalidBytesShowAsReplacement();
     void failedLinksAreMarked();
+    void failedPageTextsAreCounted();
     void eventsNeverWaitForTheWindow();
     void windowGone();
 
@@ -335,6 +336,39 @@ void WindowJobViewTest::failedLinksAreMarked() {
     QVERIFY(formatAt(2).foreground().color() != ListBox::FailedRed);
     QCOMPARE(m_window->counterLabel()->text(),
              QString::fromUtf8("新下载：1个文件\n失败：1个（红色）"));
+}
+
+// A page text that failed counts with the failed links; the first is named in the counter area
+// and every one, with its address, in the label's tooltip. The next job starts clean.
+void WindowJobViewTest::failedPageTextsAreCounted() {
+    Outcome notFound = Outcome::failed(engine::Failure::HttpStatus);
+    notFound.status = 404;
+    QVERIFY(onWorker([&] {
+        m_view->jobStarted(1, JobKind::Page);
+        engine::JobCounts counts;
+        listAndEnd("http://a/ok.jpg", Outcome::saved(1), counts);
+        m_view->pageTextFailed(1, engine::PageText::Description, "http://a/desc.htm", notFound);
+        m_view->pageTextFailed(1, engine::PageText::Stylesheet, "http://a/s.css",
+                               Outcome::failed(engine::Failure::ConnectionRefused));
+        counts.failedTexts = 2;
+        m_view->jobFinished(1, JobKind::Page, counts);
+    }));
+    flush();
+    QCOMPARE(m_window->counterLabel()->text(),
+             QString::fromUtf8("新下载：1个文件\n失败：2个（详情页 HTTP 404）"));
+    QCOMPARE(
+        m_window->counterLabel()->toolTip(),
+        QString::fromUtf8("详情页 HTTP 404：http://a/desc.htm\n样式表 连接被拒绝：http://a/s.css"));
+
+    QVERIFY(onWorker([&] {
+        m_view->jobStarted(2, JobKind::Page);
+        engine::JobCounts counts;
+        listAndEnd("http://a/next.jpg", Outcome::saved(1), counts);
+        m_view->jobFinished(2, JobKind::Page, counts);
+    }));
+    flush();
+    QCOMPARE(m_window->counterLabel()->text(), QString::fromUtf8("新下载：1个文件"));
+    QVERIFY(m_window->counterLabel()->toolTip().isEmpty());
 }
 
 // A worker reports thousands of links while the window's thread is not even turning its loop:

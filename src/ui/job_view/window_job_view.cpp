@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QStringList>
 #include <QTextCharFormat>
 #include <QThread>
 #include <QTimer>
@@ -100,6 +101,9 @@ struct WindowJobView::Queue {
     QObject* relay = nullptr;
     // Where each listed link that has not ended yet stands in the image list.
     std::map<std::pair<engine::JobId, std::int32_t>, std::pair<int, int>> listings;
+    // The page texts that failed in each running job, as the counter area names them, each
+    // with its address; given up at the job's end.
+    std::map<engine::JobId, QStringList> failedTexts;
 
     ~Queue() {
         if (QThread::currentThread() == relay->thread()) {
@@ -252,6 +256,7 @@ void WindowJobView::jobStarted(engine::JobId, engine::JobKind kind) {
         if (kind == engine::JobKind::Page) {
             window.downloadButton()->setEnabled(false);
             window.counterLabel()->clear();
+            window.counterLabel()->setToolTip(QString());
         }
     });
 }
@@ -301,21 +306,34 @@ void WindowJobView::stylesheetListed(engine::JobId, const text::Text& address) {
     });
 }
 
-void WindowJobView::pageTextFailed(engine::JobId, engine::PageText, const text::Text&,
-                                   const engine::Outcome&) {
-    // The lists hold images and stylesheets only; a page that brought nothing shows as a job
-    // that found nothing.
+void WindowJobView::pageTextFailed(engine::JobId job, engine::PageText which,
+                                   const text::Text& address, const engine::Outcome& outcome) {
+    // The lists hold images and stylesheets only: the counter area names the text at the job's
+    // end, and its tooltip gives the address.
+    const std::shared_ptr<Queue> queue = m_queue;
+    post([queue, job, caption = pageTextCaption(which, outcome),
+          address = toQString(address)](MainWindow&, Batch&) {
+        queue->failedTexts[job].append(caption + QString::fromUtf8("：") + address);
+    });
 }
 
-void WindowJobView::jobFinished(engine::JobId, engine::JobKind kind,
+void WindowJobView::jobFinished(engine::JobId job, engine::JobKind kind,
                                 const engine::JobCounts& counts) {
     if (kind == engine::JobKind::Page) {
         m_position = 0;
     }
-    post([kind, counts](MainWindow& window, Batch&) {
-        if (counts.failed > 0) {
-            window.counterLabel()->setText(counterText(counts.saved) + QLatin1Char('\n') +
-                                           failedText(counts.failed));
+    const std::shared_ptr<Queue> queue = m_queue;
+    post([queue, job, kind, counts](MainWindow& window, Batch&) {
+        const QStringList texts = queue->failedTexts[job];
+        queue->failedTexts.erase(job);
+        if (counts.failed + counts.failedTexts > 0) {
+            // The first failed text's caption stands before its address.
+            const QString firstText =
+                texts.isEmpty() ? QString() : texts.first().section(QString::fromUtf8("："), 0, 0);
+            window.counterLabel()->setText(
+                counterText(counts.saved) + QLatin1Char('\n') +
+                failedText(counts.failed, counts.failedTexts, firstText));
+            window.counterLabel()->setToolTip(texts.join(QLatin1Char('\n')));
         }
         window.downloadButton()->setText(QString::fromUtf8(IdleCaption));
         if (kind == engine::JobKind::Page) {
