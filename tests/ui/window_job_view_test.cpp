@@ -163,7 +163,8 @@ void WindowJobViewTest::inputsAndEvents() {
     QVERIFY(m_window->downloadButton()->isEnabled());
     QCOMPARE(m_window->progressBar()->value(), 0);
     QCOMPARE(m_view->progressPosition(), 0);
-    QCOMPARE(m_window->counterLabel()->text(), QString::fromUtf8("新下载：3个文件"));
+    QCOMPARE(m_window->counterLabel()->text(),
+             QString::fromUtf8("新下载：3个文件\n已存在：0个\n失败：0个"));
 }
 
 void WindowJobViewTest::progress_data() {
@@ -307,8 +308,8 @@ void WindowJobViewTest::invalidBytesShowAsReplacement() {
     QCOMPARE(m_window->imageList()->toPlainText(), QStringLiteral("a") + QChar(0xfffd));
 }
 
-// A failed link is red with its reason as tooltip; its text, and what a copy takes, stay the
-// links as listed; the job's end says how many failed.
+// A failed link is red with its reason as tooltip, one already there grey with "已存在"; their
+// text, and what a copy takes, stay the links as listed; the job's end gives its three figures.
 void WindowJobViewTest::failedLinksAreMarked() {
     Outcome notFound = Outcome::failed(engine::Failure::HttpStatus);
     notFound.status = 404;
@@ -332,10 +333,12 @@ void WindowJobViewTest::failedLinksAreMarked() {
     QCOMPARE(formatAt(1).foreground().color(), ListBox::FailedRed);
     QCOMPARE(formatAt(1).toolTip(), QString::fromUtf8("服务器回答 HTTP 404"));
     QVERIFY(formatAt(0).toolTip().isEmpty());
-    QVERIFY(formatAt(2).toolTip().isEmpty());
-    QVERIFY(formatAt(2).foreground().color() != ListBox::FailedRed);
+    QCOMPARE(formatAt(2).foreground().color(), ListBox::AlreadyThereGrey);
+    QCOMPARE(formatAt(2).toolTip(), QString::fromUtf8("已存在"));
+    QVERIFY(formatAt(0).foreground().color() != ListBox::AlreadyThereGrey);
     QCOMPARE(m_window->counterLabel()->text(),
-             QString::fromUtf8("新下载：1个文件\n失败：1个（红色）"));
+             QString::fromUtf8("新下载：1个文件\n已存在：1个\n失败：1个（红色）"));
+    QVERIFY(m_window->counterLabel()->failureLineShown());
 }
 
 // A page text that failed counts with the failed links; the first is named in the counter area
@@ -355,7 +358,7 @@ void WindowJobViewTest::failedPageTextsAreCounted() {
     }));
     flush();
     QCOMPARE(m_window->counterLabel()->text(),
-             QString::fromUtf8("新下载：1个文件\n失败：2个（详情页 HTTP 404）"));
+             QString::fromUtf8("新下载：1个文件\n已存在：0个\n失败：2个（详情页 HTTP 404）"));
     QCOMPARE(
         m_window->counterLabel()->toolTip(),
         QString::fromUtf8("详情页 HTTP 404：http://a/desc.htm\n样式表 连接被拒绝：http://a/s.css"));
@@ -367,7 +370,8 @@ void WindowJobViewTest::failedPageTextsAreCounted() {
         m_view->jobFinished(2, JobKind::Page, counts);
     }));
     flush();
-    QCOMPARE(m_window->counterLabel()->text(), QString::fromUtf8("新下载：1个文件"));
+    QCOMPARE(m_window->counterLabel()->text(),
+             QString::fromUtf8("新下载：1个文件\n已存在：0个\n失败：0个"));
     QVERIFY(m_window->counterLabel()->toolTip().isEmpty());
 }
 

@@ -104,6 +104,9 @@ struct WindowJobView::Queue {
     // The page texts that failed in each running job, as the counter area names them, each
     // with its address; given up at the job's end.
     std::map<engine::JobId, QStringList> failedTexts;
+    // The links each running job failed, by their index; and those of the last job to end.
+    std::map<engine::JobId, std::map<std::int32_t, text::Text>> failedLinks;
+    std::vector<text::Text> lastFailedLinks;
 
     ~Queue() {
         if (QThread::currentThread() == relay->thread()) {
@@ -180,7 +183,13 @@ void WindowJobView::forgetWindow() {
     m_queue->drained.notify_all();
     m_queue->window = nullptr;
     m_queue->listings.clear();
+    m_queue->failedLinks.clear();
+    m_queue->lastFailedLinks.clear();
     m_position = 0;
+}
+
+std::vector<text::Text> WindowJobView::lastFailedLinks() const {
+    return m_queue->lastFailedLinks;
 }
 
 void WindowJobView::flushNow() {
@@ -257,6 +266,7 @@ void WindowJobView::jobStarted(engine::JobId, engine::JobKind kind) {
             window.downloadButton()->setEnabled(false);
             window.counterLabel()->clear();
             window.counterLabel()->setToolTip(QString());
+            window.counterLabel()->setFailureLineShown(false);
         }
     });
 }
@@ -283,19 +293,26 @@ void WindowJobView::linkEnded(const engine::ListedLink& link, const engine::Outc
                               const engine::JobCounts& counts) {
     const std::shared_ptr<Queue> queue = m_queue;
     const QString reason = failureCaption(outcome);
-    const bool saved = outcome.kind == engine::OutcomeKind::Saved;
-    post([queue, key = std::make_pair(link.job, link.index), reason, saved,
+    const engine::OutcomeKind kind = outcome.kind;
+    const bool saved = kind == engine::OutcomeKind::Saved;
+    const text::Text failedLink = kind == engine::OutcomeKind::Failed ? link.link : text::Text();
+    post([queue, key = std::make_pair(link.job, link.index), reason, kind, saved, failedLink,
           count = counts.saved](MainWindow& window, Batch&) {
         const auto listing = queue->listings.find(key);
         if (listing == queue->listings.end()) {
             return;
         }
-        if (!reason.isEmpty()) {
-            window.imageList()->markFailed(listing->second.first, listing->second.second, reason);
+        const auto [start, end] = listing->second;
+        if (kind == engine::OutcomeKind::Failed) {
+            window.imageList()->markFailed(start, end, reason);
+            queue->failedLinks[key.first][key.second] = failedLink;
+        } else if (kind == engine::OutcomeKind::AlreadyThere) {
+            window.imageList()->markAlreadyThere(start, end);
         }
         queue->listings.erase(listing);
         if (saved) {
             window.counterLabel()->setText(counterText(count));
+            window.counterLabel()->setFailureLineShown(false);
         }
     });
 }
@@ -326,15 +343,20 @@ void WindowJobView::jobFinished(engine::JobId job, engine::JobKind kind,
     post([queue, job, kind, counts](MainWindow& window, Batch&) {
         const QStringList texts = queue->failedTexts[job];
         queue->failedTexts.erase(job);
-        if (counts.failed + counts.failedTexts > 0) {
-            // The first failed text's caption stands before its address.
-            const QString firstText =
-                texts.isEmpty() ? QString() : texts.first().section(QString::fromUtf8("："), 0, 0);
-            window.counterLabel()->setText(
-                counterText(counts.saved) + QLatin1Char('\n') +
-                failedText(counts.failed, counts.failedTexts, firstText));
-            window.counterLabel()->setToolTip(texts.join(QLatin1Char('\n')));
+        queue->lastFailedLinks.clear();
+        for (const auto& [index, link] : queue->failedLinks[job]) {
+            queue->lastFailedLinks.push_back(link);
         }
+        queue->failedLinks.erase(job);
+        // The first failed text's caption stands before its address.
+        const QString firstText =
+            texts.isEmpty() ? QString() : texts.first().section(QString::fromUtf8("："), 0, 0);
+        CounterLabel& counter = *window.counterLabel();
+        counter.setText(counterText(counts.saved) + QLatin1Char('\n') +
+                        alreadyThereText(counts.alreadyThere) + QLatin1Char('\n') +
+                        failedText(counts.failed, counts.failedTexts, firstText));
+        counter.setFailureLineShown(counts.failed > 0);
+        counter.setToolTip(texts.join(QLatin1Char('\n')));
         window.downloadButton()->setText(QString::fromUtf8(IdleCaption));
         if (kind == engine::JobKind::Page) {
             window.downloadButton()->setEnabled(true);
