@@ -105,14 +105,33 @@ void ConsoleView::stylesheetListed(engine::JobId, const text::Text& address) {
     }
 }
 
+namespace {
+
+const char* pageTextName(engine::PageText which) {
+    switch (which) {
+    case engine::PageText::ItemPage:
+        return "item page";
+    case engine::PageText::Script:
+        return "configuration script";
+    case engine::PageText::Description:
+        return "description page";
+    case engine::PageText::Stylesheet:
+        break;
+    }
+    return "stylesheet";
+}
+
+} // namespace
+
 void ConsoleView::pageTextFailed(engine::JobId, engine::PageText which, const text::Text& address,
                                  const engine::Outcome& outcome) {
     std::lock_guard lock(m_mutex);
+    m_addressUnanswered = true;
     if (which == engine::PageText::ItemPage) {
-        m_addressUnanswered = true;
         m_itemPageFailed = true;
     }
-    printLine(stderr, "failed: " + printable(address) + ": " + engine::failureText(outcome));
+    printLine(stderr, "failed: " + printable(address) + ": " + engine::failureText(outcome) + " (" +
+                          pageTextName(which) + ")");
 }
 
 void ConsoleView::jobFinished(engine::JobId, engine::JobKind kind,

@@ -47,7 +47,8 @@ public:
 
     // The tally of every job so far.
     engine::JobCounts totals() const;
-    // True when an address given on the command line brought no answer at all.
+    // True when an address given on the command line brought no answer at all, or a text of its
+    // page job did not arrive whole with a 2xx status.
     bool addressUnanswered() const;
     // Ends a progress line on the terminal, if one is showing.
     void finishProgress();

@@ -67,8 +67,11 @@ public:
     virtual void linkEnded(const ListedLink& link, const Outcome& outcome,
                            const JobCounts& counts) = 0;
     virtual void stylesheetListed(JobId job, const text::Text& address) = 0;
-    // A text that brought no answer at all (refused, unknown host, timed out, cut off, or an
-    // address that cannot be sent). Its links are lost; the job goes on.
+    // A text that did not arrive whole with a 2xx status: no answer at all (refused, unknown
+    // host, timed out, an address that cannot be sent), an answer cut off, or one whose status
+    // was not 2xx (outcome HttpStatus). What came of it has been harvested all the same; the job
+    // goes on. The item page, fetched twice, is reported once. jobFinished's failedTexts
+    // counts these calls.
     virtual void pageTextFailed(JobId job, PageText which, const text::Text& address,
                                 const Outcome& outcome) = 0;
     // The job's last event.

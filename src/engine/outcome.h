@@ -60,6 +60,9 @@ struct JobCounts {
     std::int32_t alreadyThere = 0;
     std::int32_t failed = 0;
     std::int32_t stylesheets = 0;
+    // Page texts of a page job that did not arrive whole with a 2xx status; set by its
+    // jobFinished only (the images' outcomes leave it alone).
+    std::int32_t failedTexts = 0;
 
     void add(const Outcome& outcome) {
         switch (outcome.kind) {

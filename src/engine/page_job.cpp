@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "engine/fetched_text.h"
 #include "engine/image_fetch.h"
@@ -25,13 +26,42 @@ constexpr std::string_view DescriptionMarker = "descUrl\":\"";
 // A page link holding this anywhere names a stylesheet.
 constexpr std::string_view StylesheetMarker = ".css";
 
-// A page text is harvested whatever its status: an error page may still name images. Only a
-// text that brought no answer at all is reported. The text stays in the bytes the fetch gave.
-FetchedText fetchText(JobView& view, const LinkSaver& saver, PageText which,
-                      const text::Text& address) {
-    net::FetchResult result = net::fetch(address);
+// What a page job's texts left behind: how many did not arrive whole with a 2xx status, and
+// whether the item page was one of them (it is fetched twice, and said once).
+struct TextFailures {
+    std::int32_t count = 0;
+    bool itemPage = false;
+};
+
+// Why a fetched text counts as failed, or nothing when it arrived whole with a 2xx status.
+std::optional<Outcome> textFailure(const net::FetchResult& result) {
     if (result.error != net::FetchError::None) {
-        view.pageTextFailed(saver.job(), which, address, fetchFailure(result));
+        return fetchFailure(result);
+    }
+    if (result.status < 200 || result.status > 299) {
+        Outcome outcome = Outcome::failed(Failure::HttpStatus);
+        outcome.status = result.status;
+        return outcome;
+    }
+    if (!result.whole) {
+        return Outcome::failed(Failure::CutOff);
+    }
+    return std::nullopt;
+}
+
+// A page text is harvested as far as it came, whatever its status: an error page may still name
+// images. One that did not arrive whole with a 2xx status is reported as well, whatever the
+// cause. The text stays in the bytes the fetch gave.
+FetchedText fetchText(JobView& view, const LinkSaver& saver, PageText which,
+                      const text::Text& address, TextFailures& failures) {
+    net::FetchResult result = net::fetch(address);
+    if (const std::optional<Outcome> failure = textFailure(result)) {
+        const bool secondItemPage = which == PageText::ItemPage && failures.itemPage;
+        if (!secondItemPage) {
+            ++failures.count;
+            failures.itemPage = failures.itemPage || which == PageText::ItemPage;
+            view.pageTextFailed(saver.job(), which, address, *failure);
+        }
     }
     return FetchedText(std::move(result.body));
 }
@@ -54,14 +84,14 @@ void saveMatches(JobView& view, std::string_view text, const boost::regex& patte
 // reports nothing; the job goes on. An address too long to copy loses the stage, never the
 // process.
 void harvestNamedText(JobView& view, PageText which, std::optional<std::string_view> address,
-                      LinkSaver& saver) {
+                      LinkSaver& saver, TextFailures& failures) {
     if (!address || address->empty()) {
         return;
     }
     const boost::regex pattern = quotedLinkPattern();
     FetchedText named;
     try {
-        named = fetchText(view, saver, which, text::Text(*address));
+        named = fetchText(view, saver, which, text::Text(*address), failures);
     } catch (const std::bad_alloc&) {
         return;
     }
@@ -70,22 +100,23 @@ void harvestNamedText(JobView& view, PageText which, std::optional<std::string_v
 
 // Item page, script and description stages. The prepared page text lives through all three:
 // its ")" became double quotes, so an address inside url(...) or before a ")" ends there.
-void harvestPage(JobView& view, LinkSaver& saver) {
+void harvestPage(JobView& view, LinkSaver& saver, TextFailures& failures) {
     const boost::regex pattern = quotedLinkPattern();
-    FetchedText page = fetchText(view, saver, PageText::ItemPage, view.addressText());
+    FetchedText page = fetchText(view, saver, PageText::ItemPage, view.addressText(), failures);
     page.prepareQuotes();
     const std::string_view prepared = page.view();
     saveMatches(view, prepared, pattern, ItemPageRemovals, saver);
     view.progressMoved(saver.job(), 10);
 
     if (text::findText(prepared, ScriptMarker) > 0) {
-        harvestNamedText(view, PageText::Script, addressSpanAfter(prepared, ScriptMarker), saver);
+        harvestNamedText(view, PageText::Script, addressSpanAfter(prepared, ScriptMarker), saver,
+                         failures);
     }
     view.progressMoved(saver.job(), 20);
 
     if (text::findText(prepared, DescriptionWord) > 0) {
         harvestNamedText(view, PageText::Description, addressSpanAfter(prepared, DescriptionMarker),
-                         saver);
+                         saver, failures);
     }
 }
 
@@ -99,9 +130,10 @@ std::int32_t progressAfter(std::int32_t position, std::size_t ordinal) {
 
 // The stylesheet stage: the page (fetched again, nothing replaced) only points at stylesheets;
 // what is saved comes from the stylesheets themselves. A stylesheet linked twice is fetched twice.
-void harvestStylesheets(JobView& view, LinkSaver& saver) {
+void harvestStylesheets(JobView& view, LinkSaver& saver, TextFailures& failures) {
     const boost::regex quoted = quotedLinkPattern();
-    const FetchedText page = fetchText(view, saver, PageText::ItemPage, view.addressText());
+    const FetchedText page =
+        fetchText(view, saver, PageText::ItemPage, view.addressText(), failures);
     const boost::regex css = cssLinkPattern();
 
     std::size_t ordinal = 0;
@@ -115,7 +147,8 @@ void harvestStylesheets(JobView& view, LinkSaver& saver) {
         saver.countStylesheet();
         view.stylesheetListed(saver.job(), pageLink);
         // Here the filter looks at the match as found, its quotes and ")" still on.
-        const FetchedText stylesheet = fetchText(view, saver, PageText::Stylesheet, pageLink);
+        const FetchedText stylesheet =
+            fetchText(view, saver, PageText::Stylesheet, pageLink, failures);
         forEachMatch(stylesheet.view(), css, [&](std::string_view match) {
             if (hasFormat(match, view.formatText())) {
                 saver.save(cleanLink(match, QuoteRemovals));
@@ -136,14 +169,16 @@ void pageJob(JobView& view) {
     view.jobStarted(saver.job(), JobKind::Page);
     view.progressMoved(saver.job(), 1);
 
+    TextFailures failures;
     if (view.harvestChecked()) {
-        harvestPage(view, saver);
+        harvestPage(view, saver, failures);
     }
 
     view.progressMoved(saver.job(), 40);
-    harvestStylesheets(view, saver);
+    harvestStylesheets(view, saver, failures);
 
-    const JobCounts counts = saver.finish();
+    JobCounts counts = saver.finish();
+    counts.failedTexts = failures.count;
     view.progressMoved(saver.job(), 100);
     view.jobFinished(saver.job(), JobKind::Page, counts);
 }

@@ -86,6 +86,24 @@ TEST(CliTest, OutcomesDecideTheLinesAndTheExitStatus) {
     server.serve("/there.jpg", Jpeg);
     server.serve("/login.jpg", "<html>login</html>", "text/html");
     server.serve("/missing.htm", "<p>gone</p>", "text/html", 404);
+    server.serve("/empty.htm", "<p>nothing</p>", "text/html");
+    // The description page answers 404 and still names the image it shows.
+    testing::serveWithBase(server, "/described.htm", "\"descUrl\":\"{base}/desc.htm\"");
+    testing::serveWithBase(server, "/desc.htm", "<img src=\"{base}/a.jpg\">", "text/html", 404);
+    testing::serveWithBase(server, "/cut.htm",
+                           "g_config.dynamicScript(\"{base}/cut.js\")<img src=\"{base}/a.jpg\">");
+    server.server().Get("/cut.js", [](const httplib::Request&, httplib::Response& response) {
+        // Promises more than it sends: the answer breaks off.
+        response.set_header("Content-Length", "1000");
+        response.set_content_provider(1000, "text/javascript",
+                                      [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          if (offset > 0) {
+                                              return false;
+                                          }
+                                          sink.write("[\"", 2);
+                                          return true;
+                                      });
+    });
     server.start();
     const std::string a = server.url("/a.jpg");
     const std::string login = server.url("/login.jpg");
@@ -98,13 +116,27 @@ TEST(CliTest, OutcomesDecideTheLinesAndTheExitStatus) {
         {{a, server.url("/there.jpg")},
          0,
          "1 saved, 1 already there, 0 failed, 0 stylesheets read\n"},
-        // An error page is an answer: its links (none) are harvested, nothing failed. A page with
-        // no image link is noted.
+        // A page text that is not a whole 2xx answer failed, whichever text it is; what came of
+        // it is harvested all the same. A page that answered with no image link is noted.
         {{server.url("/missing.htm")},
-         0,
-         "note: " + server.url("/missing.htm") + ": no image found" + RenderHint + "\n" +
+         1,
+         "failed: " + server.url("/missing.htm") + ": HTTP 404 (item page)\n" +
              "0 saved, 0 already there, 0 failed, 0 stylesheets read\n"},
-        {{"--quiet", server.url("/missing.htm")}, 0, ""},
+        {{"--quiet", server.url("/missing.htm")},
+         1,
+         "failed: " + server.url("/missing.htm") + ": HTTP 404 (item page)\n"},
+        {{server.url("/described.htm")},
+         1,
+         "failed: " + server.url("/desc.htm") + ": HTTP 404 (description page)\n" +
+             "1 saved, 0 already there, 0 failed, 0 stylesheets read\n"},
+        {{server.url("/cut.htm")},
+         1,
+         "failed: " + server.url("/cut.js") + ": cut off (configuration script)\n" +
+             "1 saved, 0 already there, 0 failed, 0 stylesheets read\n"},
+        {{server.url("/empty.htm")},
+         0,
+         "note: " + server.url("/empty.htm") + ": no image found" + RenderHint + "\n" +
+             "0 saved, 0 already there, 0 failed, 0 stylesheets read\n"},
         {{login, a},
          1,
          "failed: " + login + ": not an image (text/html)\n" +
@@ -114,12 +146,12 @@ TEST(CliTest, OutcomesDecideTheLinesAndTheExitStatus) {
          "failed: " + lost +
              ": HTTP 404\n0 saved, 0 already there, 1 failed, 0 stylesheets read\n"},
         {{"--quiet", "--tries=1", lost}, 1, "failed: " + lost + ": HTTP 404\n"},
-        // The page that brought no answer is told for both of its fetches.
+        // The item page that brought no answer is told once, though the job asks twice.
         {{deadBase + "/item.htm"},
          1,
-         "failed: " + deadBase + "/item.htm: connection refused\nfailed: " + deadBase +
-             "/item.htm: connection refused\n0 saved, 0 already there, 0 failed, 0 stylesheets "
-             "read\n"},
+         "failed: " + deadBase +
+             "/item.htm: connection refused (item page)\n0 saved, 0 already there, 0 failed, 0 "
+             "stylesheets read\n"},
     };
     for (const auto& c : cases) {
         TempDir folder;

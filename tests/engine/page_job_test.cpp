@@ -253,6 +253,40 @@ TEST_F(PageJobTest, StylesheetThatCannotBeFetchedIsStillListedAndCounted) {
     EXPECT_EQ(view.imageList(), img("a.jpg") + "\r\n");
 }
 
+// Every page text that is not a whole 2xx answer is reported once, by the one rule, and what
+// it brought is still harvested: the 404 description's image and the 500 stylesheet's.
+TEST_F(PageJobTest, PageTextsThatAreNotWhole2xxAnswersAreReportedAndHarvested) {
+    std::string deadBase;
+    {
+        LoopbackServer gone;
+        gone.start();
+        deadBase = gone.base();
+    }
+    serveWithBase(server, "/page.htm",
+                  "g_config.dynamicScript(\"" + deadBase +
+                      "/config.js\")\"descUrl\":\"{base}/desc.htm\"<link href=\"{base}/s.css\">",
+                  "text/html", 404);
+    serveWithBase(server, "/desc.htm", R"(<img src="{base}/img/d.jpg">)", "text/html", 404);
+    serveWithBase(server, "/s.css", ".a{background:url({base}/img/s.jpg)}", "text/css", 500);
+    serveImages({"d.jpg", "s.jpg"});
+    run("/page.htm");
+
+    EXPECT_EQ(view.callsOf("textFailed"),
+              (Calls{"textFailed " + server.url("/page.htm") + ": HTTP 404",
+                     "textFailed " + deadBase + "/config.js: connection refused",
+                     "textFailed " + server.url("/desc.htm") + ": HTTP 404",
+                     "textFailed " + server.url("/s.css") + ": HTTP 500"}));
+    EXPECT_EQ(view.imageList(), img("d.jpg") + "\r\n" + img("s.jpg") + "\r\n");
+    EXPECT_EQ(view.finishedCounts().failedTexts, 4);
+}
+
+TEST_F(PageJobTest, WholeAnswersReportNoPageText) {
+    const ItemSite site(server);
+    run("/item.htm");
+    EXPECT_EQ(view.callsOf("textFailed"), Calls{});
+    EXPECT_EQ(view.finishedCounts().failedTexts, 0);
+}
+
 // Pages after whose marker no address can be cut, and one whose address is empty: no request
 // beyond the page's two fetches, no failed page text, and the job reaches its closing writes.
 class OpenMarkerTest : public PageJobTest, public ::testing::WithParamInterface<const char*> {};

@@ -69,10 +69,11 @@ const char* const SavedImages[] = {"main.jpg",  "bg.jpg",     "thumb.jpg", "sku1
 } // namespace
 
 void serveWithBase(LoopbackServer& server, const std::string& path, std::string body,
-                   std::string contentType) {
+                   std::string contentType, int status) {
     server.server().Get(path, [&server, body = std::move(body),
-                               contentType = std::move(contentType)](const httplib::Request&,
-                                                                     httplib::Response& response) {
+                               contentType = std::move(contentType),
+                               status](const httplib::Request&, httplib::Response& response) {
+        response.status = status;
         response.set_content(withBase(body, server.base()), contentType.c_str());
     });
 }

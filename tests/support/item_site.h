@@ -18,7 +18,7 @@ namespace shibei::testing {
 // Serves body at path with every "{base}" in it replaced by server.base() when a request comes
 // in: the port is known only once the server has started. Register before start().
 void serveWithBase(LoopbackServer& server, const std::string& path, std::string body,
-                   std::string contentType = "text/html; charset=gbk");
+                   std::string contentType = "text/html; charset=gbk", int status = 200);
 
 class ItemSite {
 public:

@@ -73,6 +73,10 @@ public:
         record("textFailed " + link + ": " + engine::failureText(outcome));
     }
     void jobFinished(engine::JobId, engine::JobKind, const engine::JobCounts& counts) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finishedCounts = counts;
+        }
         record("jobFinished " + std::to_string(counts.saved) + " saved, " +
                std::to_string(counts.alreadyThere) + " already there, " +
                std::to_string(counts.failed) + " failed");
@@ -104,6 +108,11 @@ public:
             }
         }
         return result;
+    }
+    // The counts of the last jobFinished.
+    engine::JobCounts finishedCounts() const {
+        std::lock_guard lock(m_mutex);
+        return m_finishedCounts;
     }
     std::vector<engine::Outcome> outcomes() const {
         std::lock_guard lock(m_mutex);
@@ -141,6 +150,7 @@ private:
     std::int32_t m_position = 0;
     std::vector<std::string> m_calls;
     std::vector<engine::Outcome> m_outcomes;
+    engine::JobCounts m_finishedCounts;
     text::Text m_imageList;
     text::Text m_stylesheetList;
 };

@@ -371,12 +371,15 @@ void BrowserTest::pageJobWithoutImagesOffersTheBrowser() {
         return !QApplication::topLevelWidgets().contains(browser) || !browser->isVisible();
     }));
 
-    // The shortcut opens it again, on no page in particular.
+    // The shortcut opens it again, on the address that the address box holds.
+    const QString again = page + QStringLiteral("?again=1");
+    m_window->addressBox()->setText(again);
     QApplication::setActiveWindow(m_window.get());
     QTest::keyClick(m_window.get(), Qt::Key_B, Qt::ControlModifier);
     QVERIFY(testing::waitUntil([&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<BrowserWindow*>(widget) != nullptr && widget->isVisible()) {
+            auto* shown = qobject_cast<BrowserWindow*>(widget);
+            if (shown != nullptr && shown->isVisible() && shown->view()->url() == QUrl(again)) {
                 return true;
             }
         }

@@ -8,14 +8,18 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "event_wait.h"
 #include "input/input_boxes.h"
 #include "item_site.h"
 #include "loopback_server.h"
 #include "temp_dir.h"
+#include "window/format_box.h"
 #include "window/list_box.h"
 #include "window/main_window.h"
 #include "window/progress_bar.h"
@@ -48,6 +52,7 @@ private slots:
 
     void singleImageJob();
     void pageJob();
+    void failedLinksAreTriedAgain();
 
 private:
     bool idle() const {
@@ -84,7 +89,8 @@ void DownloadTest::singleImageJob() {
         [&] { return m_window->progressBar()->storedPosition() == 100 && idle(); }));
     QCOMPARE(folder.contents(), (std::map<std::string, std::string>{{"a.png", body}}));
     QCOMPARE(m_window->progressBar()->value(), 100);
-    QCOMPARE(m_window->counterLabel()->text(), QString::fromUtf8("新下载：1个文件"));
+    QCOMPARE(m_window->counterLabel()->text(),
+             QString::fromUtf8("新下载：1个文件\n已存在：0个\n失败：0个"));
     QCOMPARE(m_window->imageList()->toPlainText(), address);
 }
 
@@ -109,10 +115,56 @@ void DownloadTest::pageJob() {
     QCOMPARE(folder.contents(), site.savedFiles());
     QCOMPARE(m_window->progressBar()->value(), 0);
     QCOMPARE(m_window->counterLabel()->text(),
-             QString::fromUtf8("新下载：%1个文件").arg(site.savedFiles().size()));
+             QString::fromUtf8("新下载：%1个文件\n已存在：%2个\n失败：0个")
+                 .arg(site.savedFiles().size())
+                 .arg(site.listedImages().size() - site.savedFiles().size()));
     QCOMPARE(lines(m_window->imageList()->toPlainText()), toStringList(site.listedImages()));
     QCOMPARE(lines(m_window->stylesheetList()->toPlainText()),
              toStringList(site.listedStylesheets()));
+}
+
+// A link that failed stays red until a press on the counter's failure line tries the last job's
+// failed links once more; the links that were saved are not asked for again.
+void DownloadTest::failedLinksAreTriedAgain() {
+    testing::LoopbackServer server;
+    const std::string body("\x89PNG\r\n\x1a\n\0image", 14);
+    server.serve("/img/ok.png", body, "image/png");
+    std::atomic<bool> back = false;
+    server.server().Get("/img/late.png", [&](const httplib::Request&, httplib::Response& answer) {
+        if (back) {
+            answer.set_content(body, "image/png");
+        } else {
+            answer.status = 404;
+        }
+    });
+    testing::serveWithBase(server, "/item.htm",
+                           R"(<img src="{base}/img/ok.png"><img src="{base}/img/late.png">)");
+    server.start();
+    testing::TempDir folder;
+    m_window->formatBox()->setCurrentText(QStringLiteral(".png"));
+    m_window->addressBox()->setText(QString::fromStdString(server.url("/item.htm")));
+    m_window->folderBox()->setText(QString::fromStdString(folder.str()));
+    QSignalSpy ended(m_window.get(), &MainWindow::jobEnded);
+    QVERIFY(!m_window->canRetryFailed());
+    QTest::mouseClick(m_window->downloadButton(), Qt::LeftButton);
+    QVERIFY(testing::waitUntil([&] { return ended.count() == 1 && idle(); }));
+    CounterLabel& counter = *m_window->counterLabel();
+    QCOMPARE(counter.text(), QString::fromUtf8("新下载：1个文件\n已存在：0个\n失败：1个（红色）"));
+    QVERIFY(m_window->canRetryFailed());
+
+    back = true;
+    server.clearRequests();
+    QTest::mouseClick(&counter, Qt::LeftButton, {},
+                      QPoint(counter.width() / 2, counter.failureLineTop() + 2));
+    QVERIFY(testing::waitUntil([&] { return ended.count() == 2 && idle(); }));
+    QCOMPARE(server.targets(), std::vector<std::string>{"/img/late.png"});
+    QCOMPARE(folder.contents(),
+             (std::map<std::string, std::string>{{"ok.png", body}, {"late.png", body}}));
+    QCOMPARE(counter.text(), QString::fromUtf8("新下载：1个文件\n已存在：0个\n失败：0个"));
+    QVERIFY(!m_window->canRetryFailed());
+    // The retried link is listed again below the job's own lines.
+    QCOMPARE(lines(m_window->imageList()->toPlainText()).last(),
+             QString::fromStdString(server.url("/img/late.png")));
 }
 
 } // namespace shibei::ui

@@ -72,6 +72,7 @@ private slots:
     void gb18030();
     void invalidBytesShowAsReplacement();
     void failedLinksAreMarked();
+    void failedPageTextsAreCounted();
     void eventsNeverWaitForTheWindow();
     void windowGone();
 
@@ -162,7 +163,8 @@ void WindowJobViewTest::inputsAndEvents() {
     QVERIFY(m_window->downloadButton()->isEnabled());
     QCOMPARE(m_window->progressBar()->value(), 0);
     QCOMPARE(m_view->progressPosition(), 0);
-    QCOMPARE(m_window->counterLabel()->text(), QString::fromUtf8("新下载：3个文件"));
+    QCOMPARE(m_window->counterLabel()->text(),
+             QString::fromUtf8("新下载：3个文件\n已存在：0个\n失败：0个"));
 }
 
 void WindowJobViewTest::progress_data() {
@@ -306,8 +308,8 @@ void WindowJobViewTest::invalidBytesShowAsReplacement() {
     QCOMPARE(m_window->imageList()->toPlainText(), QStringLiteral("a") + QChar(0xfffd));
 }
 
-// A failed link is red with its reason as tooltip; its text, and what a copy takes, stay the
-// links as listed; the job's end says how many failed.
+// A failed link is red with its reason as tooltip, one already there grey with "已存在"; their
+// text, and what a copy takes, stay the links as listed; the job's end gives its three figures.
 void WindowJobViewTest::failedLinksAreMarked() {
     Outcome notFound = Outcome::failed(engine::Failure::HttpStatus);
     notFound.status = 404;
@@ -331,10 +333,46 @@ void WindowJobViewTest::failedLinksAreMarked() {
     QCOMPARE(formatAt(1).foreground().color(), ListBox::FailedRed);
     QCOMPARE(formatAt(1).toolTip(), QString::fromUtf8("服务器回答 HTTP 404"));
     QVERIFY(formatAt(0).toolTip().isEmpty());
-    QVERIFY(formatAt(2).toolTip().isEmpty());
-    QVERIFY(formatAt(2).foreground().color() != ListBox::FailedRed);
+    QCOMPARE(formatAt(2).foreground().color(), ListBox::AlreadyThereGrey);
+    QCOMPARE(formatAt(2).toolTip(), QString::fromUtf8("已存在"));
+    QVERIFY(formatAt(0).foreground().color() != ListBox::AlreadyThereGrey);
     QCOMPARE(m_window->counterLabel()->text(),
-             QString::fromUtf8("新下载：1个文件\n失败：1个（红色）"));
+             QString::fromUtf8("新下载：1个文件\n已存在：1个\n失败：1个（红色）"));
+    QVERIFY(m_window->counterLabel()->failureLineShown());
+}
+
+// A page text that failed counts with the failed links; the first is named in the counter area
+// and every one, with its address, in the label's tooltip. The next job starts clean.
+void WindowJobViewTest::failedPageTextsAreCounted() {
+    Outcome notFound = Outcome::failed(engine::Failure::HttpStatus);
+    notFound.status = 404;
+    QVERIFY(onWorker([&] {
+        m_view->jobStarted(1, JobKind::Page);
+        engine::JobCounts counts;
+        listAndEnd("http://a/ok.jpg", Outcome::saved(1), counts);
+        m_view->pageTextFailed(1, engine::PageText::Description, "http://a/desc.htm", notFound);
+        m_view->pageTextFailed(1, engine::PageText::Stylesheet, "http://a/s.css",
+                               Outcome::failed(engine::Failure::ConnectionRefused));
+        counts.failedTexts = 2;
+        m_view->jobFinished(1, JobKind::Page, counts);
+    }));
+    flush();
+    QCOMPARE(m_window->counterLabel()->text(),
+             QString::fromUtf8("新下载：1个文件\n已存在：0个\n失败：2个（详情页 HTTP 404）"));
+    QCOMPARE(
+        m_window->counterLabel()->toolTip(),
+        QString::fromUtf8("详情页 HTTP 404：http://a/desc.htm\n样式表 连接被拒绝：http://a/s.css"));
+
+    QVERIFY(onWorker([&] {
+        m_view->jobStarted(2, JobKind::Page);
+        engine::JobCounts counts;
+        listAndEnd("http://a/next.jpg", Outcome::saved(1), counts);
+        m_view->jobFinished(2, JobKind::Page, counts);
+    }));
+    flush();
+    QCOMPARE(m_window->counterLabel()->text(),
+             QString::fromUtf8("新下载：1个文件\n已存在：0个\n失败：0个"));
+    QVERIFY(m_window->counterLabel()->toolTip().isEmpty());
 }
 
 // A worker reports thousands of links while the window's thread is not even turning its loop:

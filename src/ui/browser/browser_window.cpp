@@ -207,8 +207,10 @@ BrowserWindow& openBrowserWindow(MainWindow& mainWindow, const QUrl& address) {
 
 void attachBrowser(MainWindow& mainWindow) {
     auto* shortcut = new QShortcut(QKeySequence(QString::fromUtf8(BrowserShortcut)), &mainWindow);
-    QObject::connect(shortcut, &QShortcut::activated, &mainWindow,
-                     [&mainWindow] { openBrowserWindow(mainWindow); });
+    QObject::connect(shortcut, &QShortcut::activated, &mainWindow, [&mainWindow] {
+        openBrowserWindow(mainWindow,
+                          QUrl::fromUserInput(mainWindow.addressBox()->text().trimmed()));
+    });
     QObject::connect(&mainWindow, &MainWindow::pageJobFoundNoImage, &mainWindow, [&mainWindow] {
         const QString typed = mainWindow.addressBox()->text().trimmed();
         if (typed.isEmpty()) {

@@ -58,4 +58,27 @@ QString failureCaption(const engine::Outcome& outcome) {
     return utf8("失败");
 }
 
+QString pageTextCaption(engine::PageText which, const engine::Outcome& outcome) {
+    QString text;
+    switch (which) {
+    case engine::PageText::ItemPage:
+        text = utf8("商品页");
+        break;
+    case engine::PageText::Script:
+        text = utf8("配置脚本");
+        break;
+    case engine::PageText::Description:
+        text = utf8("详情页");
+        break;
+    case engine::PageText::Stylesheet:
+        text = utf8("样式表");
+        break;
+    }
+    // A status needs no words around it here.
+    const QString why = outcome.failure == engine::Failure::HttpStatus
+                            ? QStringLiteral("HTTP %1").arg(outcome.status)
+                            : failureCaption(outcome);
+    return text + QLatin1Char(' ') + why;
+}
+
 } // namespace shibei::ui

@@ -6,11 +6,16 @@
 
 #include <QString>
 
+#include "engine/job_view.h"
 #include "engine/outcome.h"
 
 namespace shibei::ui {
 
 // Empty for an outcome that is no failure.
 QString failureCaption(const engine::Outcome& outcome);
+
+// A page text that failed, as the counter area names it: the text, then why ("详情页 HTTP 404",
+// "样式表 连接被拒绝").
+QString pageTextCaption(engine::PageText which, const engine::Outcome& outcome);
 
 } // namespace shibei::ui

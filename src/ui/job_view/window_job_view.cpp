@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QStringList>
 #include <QTextCharFormat>
 #include <QThread>
 #include <QTimer>
@@ -100,6 +101,12 @@ struct WindowJobView::Queue {
     QObject* relay = nullptr;
     // Where each listed link that has not ended yet stands in the image list.
     std::map<std::pair<engine::JobId, std::int32_t>, std::pair<int, int>> listings;
+    // The page texts that failed in each running job, as the counter area names them, each
+    // with its address; given up at the job's end.
+    std::map<engine::JobId, QStringList> failedTexts;
+    // The links each running job failed, by their index; and those of the last job to end.
+    std::map<engine::JobId, std::map<std::int32_t, text::Text>> failedLinks;
+    std::vector<text::Text> lastFailedLinks;
 
     ~Queue() {
         if (QThread::currentThread() == relay->thread()) {
@@ -176,7 +183,13 @@ void WindowJobView::forgetWindow() {
     m_queue->drained.notify_all();
     m_queue->window = nullptr;
     m_queue->listings.clear();
+    m_queue->failedLinks.clear();
+    m_queue->lastFailedLinks.clear();
     m_position = 0;
+}
+
+std::vector<text::Text> WindowJobView::lastFailedLinks() const {
+    return m_queue->lastFailedLinks;
 }
 
 void WindowJobView::flushNow() {
@@ -252,6 +265,8 @@ void WindowJobView::jobStarted(engine::JobId, engine::JobKind kind) {
         if (kind == engine::JobKind::Page) {
             window.downloadButton()->setEnabled(false);
             window.counterLabel()->clear();
+            window.counterLabel()->setToolTip(QString());
+            window.counterLabel()->setFailureLineShown(false);
         }
     });
 }
@@ -278,19 +293,26 @@ void WindowJobView::linkEnded(const engine::ListedLink& link, const engine::Outc
                               const engine::JobCounts& counts) {
     const std::shared_ptr<Queue> queue = m_queue;
     const QString reason = failureCaption(outcome);
-    const bool saved = outcome.kind == engine::OutcomeKind::Saved;
-    post([queue, key = std::make_pair(link.job, link.index), reason, saved,
+    const engine::OutcomeKind kind = outcome.kind;
+    const bool saved = kind == engine::OutcomeKind::Saved;
+    const text::Text failedLink = kind == engine::OutcomeKind::Failed ? link.link : text::Text();
+    post([queue, key = std::make_pair(link.job, link.index), reason, kind, saved, failedLink,
           count = counts.saved](MainWindow& window, Batch&) {
         const auto listing = queue->listings.find(key);
         if (listing == queue->listings.end()) {
             return;
         }
-        if (!reason.isEmpty()) {
-            window.imageList()->markFailed(listing->second.first, listing->second.second, reason);
+        const auto [start, end] = listing->second;
+        if (kind == engine::OutcomeKind::Failed) {
+            window.imageList()->markFailed(start, end, reason);
+            queue->failedLinks[key.first][key.second] = failedLink;
+        } else if (kind == engine::OutcomeKind::AlreadyThere) {
+            window.imageList()->markAlreadyThere(start, end);
         }
         queue->listings.erase(listing);
         if (saved) {
             window.counterLabel()->setText(counterText(count));
+            window.counterLabel()->setFailureLineShown(false);
         }
     });
 }
@@ -301,22 +323,40 @@ void WindowJobView::stylesheetListed(engine::JobId, const text::Text& address) {
     });
 }
 
-void WindowJobView::pageTextFailed(engine::JobId, engine::PageText, const text::Text&,
-                                   const engine::Outcome&) {
-    // The lists hold images and stylesheets only; a page that brought nothing shows as a job
-    // that found nothing.
+void WindowJobView::pageTextFailed(engine::JobId job, engine::PageText which,
+                                   const text::Text& address, const engine::Outcome& outcome) {
+    // The lists hold images and stylesheets only: the counter area names the text at the job's
+    // end, and its tooltip gives the address.
+    const std::shared_ptr<Queue> queue = m_queue;
+    post([queue, job, caption = pageTextCaption(which, outcome),
+          address = toQString(address)](MainWindow&, Batch&) {
+        queue->failedTexts[job].append(caption + QString::fromUtf8("：") + address);
+    });
 }
 
-void WindowJobView::jobFinished(engine::JobId, engine::JobKind kind,
+void WindowJobView::jobFinished(engine::JobId job, engine::JobKind kind,
                                 const engine::JobCounts& counts) {
     if (kind == engine::JobKind::Page) {
         m_position = 0;
     }
-    post([kind, counts](MainWindow& window, Batch&) {
-        if (counts.failed > 0) {
-            window.counterLabel()->setText(counterText(counts.saved) + QLatin1Char('\n') +
-                                           failedText(counts.failed));
+    const std::shared_ptr<Queue> queue = m_queue;
+    post([queue, job, kind, counts](MainWindow& window, Batch&) {
+        const QStringList texts = queue->failedTexts[job];
+        queue->failedTexts.erase(job);
+        queue->lastFailedLinks.clear();
+        for (const auto& [index, link] : queue->failedLinks[job]) {
+            queue->lastFailedLinks.push_back(link);
         }
+        queue->failedLinks.erase(job);
+        // The first failed text's caption stands before its address.
+        const QString firstText =
+            texts.isEmpty() ? QString() : texts.first().section(QString::fromUtf8("："), 0, 0);
+        CounterLabel& counter = *window.counterLabel();
+        counter.setText(counterText(counts.saved) + QLatin1Char('\n') +
+                        alreadyThereText(counts.alreadyThere) + QLatin1Char('\n') +
+                        failedText(counts.failed, counts.failedTexts, firstText));
+        counter.setFailureLineShown(counts.failed > 0);
+        counter.setToolTip(texts.join(QLatin1Char('\n')));
         window.downloadButton()->setText(QString::fromUtf8(IdleCaption));
         if (kind == engine::JobKind::Page) {
             window.downloadButton()->setEnabled(true);

@@ -44,6 +44,9 @@ public:
     // Shows every queued event now. Thread: the window's. For tests and the window's own close.
     void flushNow();
 
+    // The links that the last job to end failed, in the order of listing. Thread: the window's.
+    std::vector<text::Text> lastFailedLinks() const;
+
     WindowJobView(const WindowJobView&) = delete;
     WindowJobView& operator=(const WindowJobView&) = delete;
 

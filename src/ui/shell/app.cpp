@@ -18,6 +18,7 @@
 #include "shell/program_icon.h"
 #include "shell/qt_translations.h"
 #include "shell/remembered_settings.h"
+#include "shell/web_engine_start.h"
 #include "shell/start_folder.h"
 #include "shell/tray_and_menus.h"
 #include "shell/tray_icon.h"
@@ -78,6 +79,7 @@ int runApp(int argc, char* argv[]) {
         return *answered;
     }
     enterProgramFolder();
+    prepareWebEngine();
 
     // The browser panes share their graphics context with the widgets; this must be set before
     // the application object exists.

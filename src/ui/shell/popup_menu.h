@@ -11,6 +11,8 @@ namespace shibei::ui {
 
 inline constexpr const char* PopupMenuName = "右键菜单";
 inline constexpr const char* CloseEntryName = "关闭程序";
+// The main window's last entry, below 关闭程序: the last job's failed links once more.
+inline constexpr const char* RetryEntryName = "重试失败";
 
 // The partner entry's text. Texts are UTF-8; the menu turns them into QString.
 inline constexpr const char* PartnerEntry = "下载贝壳安全卫士";

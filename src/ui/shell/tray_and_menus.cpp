@@ -49,6 +49,12 @@ void carryOut(QWidget& window, const QAction* chosen) {
         }
         return;
     }
+    if (chosen->objectName() == QString::fromUtf8(RetryEntryName)) {
+        if (auto* mainWindow = qobject_cast<MainWindow*>(&window)) {
+            mainWindow->retryFailed();
+        }
+        return;
+    }
     if (chosen->objectName() == QString::fromUtf8(CloseEntryName)) {
         // Posted: the window goes once the menu's own handling has returned.
         QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
@@ -67,6 +73,10 @@ void showPopupMenu(QWidget& window, MenuPlacement placement, const QPoint& point
     const std::unique_ptr<QMenu> menu(buildPopupMenu(&window));
     if (auto* mainWindow = qobject_cast<MainWindow*>(&window)) {
         addWindowEntries(*menu, *mainWindow);
+        // After every entry the menu has always had, so that none of them moves.
+        QAction* retry = menu->addAction(QString::fromUtf8(RetryEntryName));
+        retry->setObjectName(QString::fromUtf8(RetryEntryName));
+        retry->setEnabled(mainWindow->canRetryFailed());
     }
     QPoint topLeft = pointer + BesideCursorOffset;
     LeftButtonChooses leftButtonOnly;

@@ -27,14 +27,27 @@ ListBox::ListBox(QWidget* parent) : QPlainTextEdit(parent) {
 
 namespace shibei::ui {
 
-void ListBox::markFailed(int start, int end, const QString& reason) {
-    QTextCursor range(document());
+namespace {
+
+void mark(QTextDocument* document, int start, int end, const QColor& colour,
+          const QString& tooltip) {
+    QTextCursor range(document);
     range.setPosition(start);
     range.setPosition(end, QTextCursor::KeepAnchor);
-    QTextCharFormat failed;
-    failed.setForeground(FailedRed);
-    failed.setToolTip(reason);
-    range.mergeCharFormat(failed);
+    QTextCharFormat look;
+    look.setForeground(colour);
+    look.setToolTip(tooltip);
+    range.mergeCharFormat(look);
+}
+
+} // namespace
+
+void ListBox::markFailed(int start, int end, const QString& reason) {
+    mark(document(), start, end, FailedRed, reason);
+}
+
+void ListBox::markAlreadyThere(int start, int end) {
+    mark(document(), start, end, AlreadyThereGrey, QString::fromUtf8("已存在"));
 }
 
 bool ListBox::event(QEvent* event) {

@@ -16,6 +16,7 @@
 
 #include "browser/browser_pane.h"
 #include "engine/dispatch.h"
+#include "engine/retry_job.h"
 #include "input/input_boxes.h"
 #include "job_view/window_job_view.h"
 #include "shell/program_icon.h"
@@ -65,6 +66,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     m_jobView = std::make_shared<WindowJobView>(*this);
     connect(m_downloadButton, &QPushButton::clicked, this,
             [this] { engine::onDownloadClicked(m_jobView); });
+    connect(m_counterLabel, &CounterLabel::failureLinePressed, this, &MainWindow::retryFailed);
 
     fitToFrame();
     move(centredPosition());
@@ -194,6 +196,22 @@ void MainWindow::mousePressEvent(QMouseEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     emit closing();
     QWidget::closeEvent(event);
+}
+
+bool MainWindow::canRetryFailed() const {
+    return m_downloadButton->isEnabled() && !m_jobView->lastFailedLinks().empty();
+}
+
+void MainWindow::retryFailed() {
+    if (!canRetryFailed()) {
+        return;
+    }
+    // The button goes busy with the job's first event; until then a second press must not
+    // start the same links twice.
+    m_downloadButton->setEnabled(false);
+    std::shared_ptr<engine::JobView> view = m_jobView;
+    engine::startWorker(
+        [view, links = m_jobView->lastFailedLinks()] { engine::retryJob(*view, links); });
 }
 
 } // namespace shibei::ui

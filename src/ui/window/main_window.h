@@ -65,6 +65,12 @@ public:
     // Clamps count into 1..MaximumTransfers.
     void setTransfers(int count);
 
+    // Starts a job that tries the links the last job failed once more (the pop-up menu's 重试失败
+    // and a press on the counter's failure line). Nothing happens while a page job runs or when
+    // the last job failed none.
+    void retryFailed();
+    bool canRetryFailed() const;
+
     // The controls that take the keyboard focus, in Tab order.
     const QList<QWidget*>& keyboardOrder() const { return m_keyboardOrder; }
 

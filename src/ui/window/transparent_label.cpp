@@ -29,11 +29,20 @@ void setUpTransparentLabel(QLabel& label, const QString& text, const QColor& col
     label.setPalette(look);
 }
 
+int CounterLabel::failureLineTop() const {
+    // The label's text stands at its top: the figures of new and present files take two lines.
+    return contentsRect().top() + margin() + 2 * fontMetrics().lineSpacing();
+}
+
 void CounterLabel::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         // Kept here: it must not start a move of the window either.
         event->accept();
-        emit pressed();
+        if (m_failureLineShown && event->position().y() >= failureLineTop()) {
+            emit failureLinePressed();
+        } else {
+            emit pressed();
+        }
         return;
     }
     QLabel::mousePressEvent(event);

@@ -21,17 +21,29 @@ QLabel* makeTransparentLabel(QWidget* parent, const QString& text, const QColor&
                              Qt::Alignment alignment, bool wordWrap);
 
 // 透明标签4, the counter label: jobs write their counts here, and a left press on it is told by
-// pressed() (the window's owner opens a page for it). Other presses go on to the window.
+// pressed() (the window's owner opens a page for it), or by failureLinePressed() when it falls
+// on the failure line that a job's end writes below its first two lines. Other presses go on to
+// the window.
 class CounterLabel : public QLabel {
     Q_OBJECT
 public:
     using QLabel::QLabel;
 
+    // Whether the text ends in a failure line; set by whoever writes the text.
+    void setFailureLineShown(bool shown) { m_failureLineShown = shown; }
+    bool failureLineShown() const { return m_failureLineShown; }
+    // Where the failure line begins, in the label's coordinates.
+    int failureLineTop() const;
+
 signals:
     void pressed();
+    void failureLinePressed();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    bool m_failureLineShown = false;
 };
 
 } // namespace shibei::ui
