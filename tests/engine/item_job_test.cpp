@@ -114,6 +114,11 @@ TEST_P(ItemJobTest, WritesTheItemByRoleAndASecondRunChangesNothing) {
         EXPECT_NE(record.find(expected), std::string::npos) << expected << "\nin\n" << record;
     }
     EXPECT_EQ(saved.files.size(), plan.files.size());
+    // Every picture is asked for as the browser that showed the page asked.
+    for (const auto& request : server.requests()) {
+        EXPECT_EQ(request.headers.find("User-Agent")->second, "Browser/1.0") << request.target;
+        EXPECT_EQ(request.headers.find("Referer")->second, server.url("/item")) << request.target;
+    }
 
     // Again: what stands is already there, found under the extension its bytes gave it; only the
     // failed picture is asked for again, and item.json keeps its time.
