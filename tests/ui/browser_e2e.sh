@@ -78,10 +78,18 @@ picker=$(find_window '选择要下载的图片') || fail "no picker"
 sleep 3
 shot 3_picker
 # The picker alone, then its list a few rows further down each time, by the wheel over the list
-# (keys would go to its focused list and could change a tick).
+# (keys would go to its focused list and could change a tick), until its end shows: a picture
+# whose pixels are those of the one before.
 eval "$(xdotool getwindowgeometry --shell "$picker")"
-for part in 1 2 3 4; do
+last=
+for part in $(seq 1 12); do
     import -window "$picker" "$artifacts/browser_3_picker_list_$part.png"
+    pixels=$(identify -format '%#' "$artifacts/browser_3_picker_list_$part.png")
+    if [ "$pixels" = "$last" ]; then
+        rm "$artifacts/browser_3_picker_list_$part.png"
+        break
+    fi
+    last=$pixels
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat 2 --delay 50 5
     sleep 0.5
 done

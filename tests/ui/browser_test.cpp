@@ -548,6 +548,7 @@ void BrowserTest::savesTheChosenIntoTheirFolders() {
     ImagePicker* picker = browser.picker();
     QVERIFY(picker != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(picker));
+    QVERIFY(thumbnailsArrived(*picker));
     // Other items' pictures too, but not the blue swatch, which is under the size.
     clickTick(*picker->tree(), picker->groupItem(engine::ImageGroup::OtherItems));
     picker->minSizeBox()->setValue(100);
