@@ -137,6 +137,15 @@ bool hasImageExtension(std::string_view name) {
     return std::find(Known.begin(), Known.end(), extension) != Known.end();
 }
 
+// The folder a saved picture goes to: its group's, but furniture that was chosen all the same
+// (a logo, a spacer) is none of the item's roles and goes to 其他.
+ImageGroup roleOf(const RenderedLink& link) {
+    if (link.furniture && link.group != ImageGroup::OtherItems) {
+        return ImageGroup::Other;
+    }
+    return link.group;
+}
+
 } // namespace
 
 text::Text roleFolder(ImageGroup group) {
@@ -260,7 +269,7 @@ ItemPlan planItem(const RenderedItem& item, const ItemOptions& options,
             const text::Text name = pathNameOf(item.links[i].address);
             // A name without an image extension gets the one of its bytes.
             plan.files.push_back(
-                {i, name, !name.empty() && !hasImageExtension(name), item.links[i].group});
+                {i, name, !name.empty() && !hasImageExtension(name), roleOf(item.links[i])});
         }
         return plan;
     }
@@ -270,8 +279,7 @@ ItemPlan planItem(const RenderedItem& item, const ItemOptions& options,
     for (const ImageGroup role : RoleOrder) {
         std::vector<std::size_t> inRole;
         for (const std::size_t i : saved) {
-            const ImageGroup group = item.links[i].group;
-            if (group == role) {
+            if (roleOf(item.links[i]) == role) {
                 inRole.push_back(i);
             }
         }

@@ -116,7 +116,7 @@ RenderedItem samplePage() {
         link("other1.jpg", ImageGroup::OtherItems, 200),
         link("d2.jpg?x=1", ImageGroup::Description, 750),
         link("logo.png", ImageGroup::Other, 80),
-        link("icon.png", ImageGroup::Other, 16),
+        link("icon.png", ImageGroup::Description, 16), // a spacer in the description
         link("tiny.jpg", ImageGroup::Description, 120),
     };
     item.links[11].furniture = true;
@@ -202,7 +202,8 @@ TEST(PlanItemTest, ThePickersTicksDecide) {
     const ItemPlan plan = planItem(samplePage(), options, &chosen);
     const auto stems = stemsOf(plan);
     EXPECT_EQ(stems.front(), "1001 夏装 连衣裙/主图/01 <- m2.jpg");
-    // Ticked furniture and other items are saved: the logo and icon under 其他.
+    // Ticked furniture and other items are saved: the logo and icon under 其他, whatever their
+    // group, and a spacer of the description there too, not among the description's pictures.
     EXPECT_EQ(stems.back(), "1001 夏装 连衣裙/其他商品/01 <- other1.jpg");
     EXPECT_EQ(std::count_if(stems.begin(), stems.end(),
                             [](const std::string& s) { return s.find("/其他/") != s.npos; }),
