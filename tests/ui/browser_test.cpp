@@ -296,8 +296,8 @@ void BrowserTest::logsInCollectsAndSaves() {
              QStringList({"main_1.jpg", "main_2.jpg", "main_3.jpg", "main_4.jpg"}));
     // The description: detail photos, what its request brought, and the frame of another origin.
     QCOMPARE(checkedNames(*picker->groupItem(engine::ImageGroup::Description)),
-             QStringList({"detail_1.jpg", "detail_2.jpg", "desc_4.jpg", "desc_5.jpg",
-                          "desc_1.jpg", "desc_2.jpg", "desc_3.jpg"}));
+             QStringList({"detail_1.jpg", "detail_2.jpg", "desc_4.jpg", "desc_5.jpg", "desc_1.jpg",
+                          "desc_2.jpg", "desc_3.jpg"}));
     // Other items' pictures are offered unticked in their own group.
     QCOMPARE(checkedNames(*picker->groupItem(engine::ImageGroup::OtherItems)),
              QStringList({"match_1.jpg -", "rec_1.jpg -", "rec_2.jpg -", "rec_3.jpg -",
