@@ -129,7 +129,7 @@ bool renderPages(const Options& options, const std::vector<net::Cookie>& cookies
         }
         // The images are fetched as the browser fetched them: its cookies, its user agent, the
         // page as referer.
-        net::addCookies(page.cookies);
+        net::addCookies(page.cookies, net::Jar::Browser);
         view.setAddress(page.requested);
         const engine::ItemSaved saved = engine::itemJob(view, page.item, plan, page.extras);
         if (options.longImage) {

@@ -77,7 +77,7 @@ std::string cookieFileLine(const Cookie& cookie) {
     return line;
 }
 
-std::size_t addCookies(const std::vector<Cookie>& cookies) {
+std::size_t addCookies(const std::vector<Cookie>& cookies, Jar jar) {
     FetchSession* session = FetchSession::open();
     if (session == nullptr || cookies.empty()) {
         return 0;
@@ -89,7 +89,7 @@ std::size_t addCookies(const std::vector<Cookie>& cookies) {
         return 0;
     }
     std::size_t taken = 0;
-    if (curl_easy_setopt(easy, CURLOPT_SHARE, session->share()) == CURLE_OK &&
+    if (curl_easy_setopt(easy, CURLOPT_SHARE, session->share(jar)) == CURLE_OK &&
         curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "") == CURLE_OK) {
         for (const Cookie& cookie : cookies) {
             const std::string line = cookieFileLine(cookie);

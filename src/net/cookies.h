@@ -1,8 +1,11 @@
 #pragma once
 
 // Cookies that come from outside the session: a cookie file in the Netscape format (the
-// command line's --cookies) and a browser profile's cookie store (a rendered harvest). Both put
-// them into the session's shared jar, from which every later fetch sends those that match its
+// command line's --cookies) and a browser profile's cookie store (a rendered harvest). There are
+// two jars. The session's goes with every fetch without extras (the classic jobs) and keeps what
+// their answers set and the cookie file; the browser's goes only with the fetches made on a
+// browser's behalf (with FetchExtras: a rendered save, the picker's thumbnails), so a login of
+// the browser window never travels with a classic job. Each sends the cookies that match the
 // address, as a browser would.
 
 #include <cstddef>
@@ -33,8 +36,13 @@ std::vector<Cookie> parseCookieFile(std::string_view text);
 // The cookie as a line of a cookie file.
 std::string cookieFileLine(const Cookie& cookie);
 
-// Puts the cookies into the session's jar, replacing those of equal domain, path and name.
-// Returns how many it took; false-y 0 when the session cannot be opened. Thread: any.
-std::size_t addCookies(const std::vector<Cookie>& cookies);
+enum class Jar {
+    Session, // fetches without extras
+    Browser, // fetches with extras
+};
+
+// Puts the cookies into a jar, replacing those of equal domain, path and name. Returns how many
+// it took; 0 when the session cannot be opened. Thread: any.
+std::size_t addCookies(const std::vector<Cookie>& cookies, Jar jar = Jar::Session);
 
 } // namespace shibei::net

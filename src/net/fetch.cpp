@@ -56,11 +56,11 @@ std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* r
 // timeLeft: of the address's whole time; ignoreLength: read to the close, whatever the
 // Content-Length says. No CURLOPT_MAXFILESIZE: an announced length over the cap must not stop a
 // body before it begins; the sink stops it at the cap.
-bool setOptions(CURL* easy, const FetchSession& session, CURLU* url, const FetchLimits& limits,
-                std::chrono::milliseconds timeLeft, bool ignoreLength, Receiver& receiver,
-                char* errorText) {
+bool setOptions(CURL* easy, const FetchSession& session, Jar jar, CURLU* url,
+                const FetchLimits& limits, std::chrono::milliseconds timeLeft, bool ignoreLength,
+                Receiver& receiver, char* errorText) {
     // The share goes first: the cookie engine switched on below then uses the shared jar.
-    bool ok = curl_easy_setopt(easy, CURLOPT_SHARE, session.share()) == CURLE_OK;
+    bool ok = curl_easy_setopt(easy, CURLOPT_SHARE, session.share(jar)) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "") == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_CURLU, url) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK;
@@ -224,8 +224,11 @@ FetchResult fetchWith(const text::Text& address, const FetchOptions& options) {
                           StallWatch(limits.stallWindow, limits.stallBytes)};
         char errorText[CURL_ERROR_SIZE] = {};
         const HandleReset reset(easy);
-        if (!setOptions(easy, *session, split.url.get(), limits, timeLeft, ignoreLength, receiver,
-                        errorText) ||
+        // A fetch on a browser's behalf goes with the browser's cookies, any other with the
+        // session's.
+        const Jar jar = extras != nullptr ? Jar::Browser : Jar::Session;
+        if (!setOptions(easy, *session, jar, split.url.get(), limits, timeLeft, ignoreLength,
+                        receiver, errorText) ||
             !setExtras(easy, extras)) {
             return failure(FetchError::Session, "the transfer cannot be set up");
         }

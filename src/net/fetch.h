@@ -53,7 +53,7 @@ struct [[nodiscard]] FetchResult {
 FetchResult fetch(const text::Text& address);
 
 // What a browser sends with the images of a page it shows, for a fetch made on its behalf. Its
-// cookies come from the session's jar (see cookies.h).
+// cookies come from the browser's jar (see cookies.h), not the session's.
 struct FetchExtras {
     std::string userAgent; // empty: the fixed one
     std::string referer;   // empty: none

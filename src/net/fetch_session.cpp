@@ -63,18 +63,9 @@ bool FetchSession::init() {
         }
     }
 
-    m_share = curl_share_init();
-    if (m_share == nullptr) {
-        return false;
-    }
-    bool ok =
-        curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, &FetchSession::lock) == CURLSHE_OK &&
-        curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &FetchSession::unlock) == CURLSHE_OK &&
-        curl_share_setopt(m_share, CURLSHOPT_USERDATA, this) == CURLSHE_OK;
-    for (const curl_lock_data kind :
-         {CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION}) {
-        ok = ok && curl_share_setopt(m_share, CURLSHOPT_SHARE, kind) == CURLSHE_OK;
-    }
+    m_share = makeShare();
+    m_browserShare = makeShare();
+    bool ok = m_share != nullptr && m_browserShare != nullptr;
     for (const char* header : RequestHeaders) {
         curl_slist* grown = ok ? curl_slist_append(m_headers, header) : nullptr;
         ok = grown != nullptr;
@@ -83,9 +74,31 @@ bool FetchSession::init() {
     if (!ok) {
         curl_slist_free_all(m_headers);
         curl_share_cleanup(m_share);
+        curl_share_cleanup(m_browserShare);
         return false;
     }
     return true;
+}
+
+// Both shares take the same locks: a share locks one kind at a time, and no operation of libcurl
+// touches two shares at once.
+CURLSH* FetchSession::makeShare() {
+    CURLSH* share = curl_share_init();
+    if (share == nullptr) {
+        return nullptr;
+    }
+    bool ok = curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &FetchSession::lock) == CURLSHE_OK &&
+              curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &FetchSession::unlock) == CURLSHE_OK &&
+              curl_share_setopt(share, CURLSHOPT_USERDATA, this) == CURLSHE_OK;
+    for (const curl_lock_data kind :
+         {CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION}) {
+        ok = ok && curl_share_setopt(share, CURLSHOPT_SHARE, kind) == CURLSHE_OK;
+    }
+    if (!ok) {
+        curl_share_cleanup(share);
+        return nullptr;
+    }
+    return share;
 }
 
 CURL* FetchSession::threadHandle() {

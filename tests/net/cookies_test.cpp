@@ -37,34 +37,42 @@ TEST(CookieFileTest, ReadsTheSevenFieldsAndPassesOverTheRest) {
     }
 }
 
-// A cookie put into the jar goes out with every fetch whose address it matches, with or without
-// extras; the extras replace the user agent and add the referer.
-TEST(CookieJarTest, AddedCookiesAndExtrasGoOutWithTheRequest) {
+// Each jar's cookies go out with the fetches that are its own, to the addresses they match: the
+// session's with a fetch without extras, the browser's with one that carries extras (which
+// also replace the user agent and add the referer). A login of the browser never travels with
+// a classic job, nor the classic jobs' cookies with the browser's fetches.
+TEST(CookieJarTest, EachJarGoesWithItsOwnFetches) {
     testing::LoopbackServer server;
     server.serve("/jar/a", "body");
     server.serve("/elsewhere", "body");
     server.start();
-    Cookie cookie;
-    cookie.domain = "127.0.0.1";
-    cookie.path = "/jar";
-    cookie.name = "session";
-    cookie.value = "ok";
-    ASSERT_EQ(addCookies({cookie}), 1u);
+    Cookie classic;
+    classic.domain = "127.0.0.1";
+    classic.path = "/jar";
+    classic.name = "classic";
+    classic.value = "1";
+    ASSERT_EQ(addCookies({classic}), 1u);
+    Cookie browser = classic;
+    browser.name = "browser";
+    browser.value = "2";
+    ASSERT_EQ(addCookies({browser}, Jar::Browser), 1u);
 
     EXPECT_EQ(fetch(server.url("/jar/a")).error, FetchError::None);
     EXPECT_EQ(fetch(server.url("/elsewhere")).error, FetchError::None);
     EXPECT_EQ(fetch(server.url("/jar/a"), {"Browser/1.0", "http://127.0.0.1/item.html"}).error,
               FetchError::None);
+    EXPECT_EQ(fetch(server.url("/jar/a")).error, FetchError::None);
 
     const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 3u);
+    ASSERT_EQ(requests.size(), 4u);
     auto header = [](const testing::RecordedRequest& request, const char* name) {
         const auto found = request.headers.find(name);
         return found == request.headers.end() ? std::string("<none>") : found->second;
     };
-    EXPECT_EQ(header(requests[0], "Cookie"), "session=ok");
+    EXPECT_EQ(header(requests[0], "Cookie"), "classic=1");
     EXPECT_EQ(header(requests[1], "Cookie"), "<none>");
-    EXPECT_EQ(header(requests[2], "Cookie"), "session=ok");
+    EXPECT_EQ(header(requests[2], "Cookie"), "browser=2");
+    EXPECT_EQ(header(requests[3], "Cookie"), "classic=1");
     EXPECT_EQ(header(requests[0], "Referer"), "<none>");
     EXPECT_EQ(header(requests[2], "Referer"), "http://127.0.0.1/item.html");
     EXPECT_EQ(header(requests[0], "User-Agent"),

@@ -144,7 +144,7 @@ void BrowserWindow::collect() {
 
 void BrowserWindow::showPicker(const render::Collected& found) {
     // Thumbnails too are fetched as this browser would: behind its login.
-    net::addCookies(browserCookies());
+    net::addCookies(browserCookies(), net::Jar::Browser);
     net::FetchExtras extras;
     extras.userAgent = browserProfile().httpUserAgent().toStdString();
     extras.referer = found.address.toStdString();
@@ -174,7 +174,7 @@ void BrowserWindow::saveChosen(const ImagePicker& picker) {
     const engine::ItemPlan plan = engine::planItem(picker.item(), options, &chosen);
     // The images go out as this browser fetched them: its cookies, its user agent, the page as
     // referer.
-    net::addCookies(browserCookies());
+    net::addCookies(browserCookies(), net::Jar::Browser);
     net::FetchExtras extras;
     extras.userAgent = browserProfile().httpUserAgent().toStdString();
     extras.referer = m_view->url().toString(QUrl::FullyEncoded).toStdString();
