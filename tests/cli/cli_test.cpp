@@ -66,8 +66,10 @@ TEST(CliTest, DefaultsToTheCurrentDirectory) {
 }
 
 #ifdef SHIBEI_CLI_RENDER
+constexpr bool RenderBuilt = true;
 const std::string RenderHint = " (a page that shows its images only to a browser needs --render)";
 #else
+constexpr bool RenderBuilt = false;
 const std::string RenderHint;
 #endif
 
@@ -217,6 +219,11 @@ TEST(CliTest, UsageErrorsSayWhatIsWrongAndFetchNothing) {
     };
     folder.writeFile("x.jpg", "a file, not a folder");
     for (const auto& c : cases) {
+        // A build without the web engine refuses --render itself, before its other options.
+        if (!RenderBuilt &&
+            std::find(c.arguments.begin(), c.arguments.end(), "--render") != c.arguments.end()) {
+            continue;
+        }
         const auto result = runProcess(SHIBEI_CLI_PATH, c.arguments);
         EXPECT_EQ(result.exitCode, 2) << c.messagePart;
         EXPECT_NE(result.err.find(c.messagePart), std::string::npos) << result.err;
