@@ -179,7 +179,7 @@ ItemSaved itemJob(JobView& view, const RenderedItem& item, const ItemPlan& plan,
     for (const PlannedFile& planned : plan.files) {
         const SaveTarget target{planned.stem, planned.extensionFromBytes};
         indexes.push_back(saver.listed());
-        saver.save(item.links[planned.link].address, &extras, &target);
+        saver.saveLink(item.links[planned.link].address, &extras, &target);
         view.progressMoved(saver.job(), total > 0 ? saver.listed() * 100 / total : 100);
     }
     ItemSaved saved;

@@ -116,8 +116,8 @@ SavedRecord saveAt(const text::Text& link, const text::Text& name, const text::T
 
 } // namespace
 
-LinkSaver::LinkSaver(JobView& view, JobKind kind, JobId job)
-    : m_view(view), m_kind(kind), m_job(job) {
+LinkSaver::LinkSaver(JobView& view, JobKind kind, JobId job) : m_view(view), m_kind(kind) {
+    m_state.job = job;
     // Several transfers at once only when asked for; one is the classic order, request for
     // request. A single image has nothing to share out.
     if (const int transfers = kind == JobKind::Page ? view.transfers() : 1; transfers > 1) {
@@ -142,12 +142,12 @@ JobCounts LinkSaver::finish() {
 
 void LinkSaver::countStylesheet() {
     std::lock_guard lock(m_mutex);
-    ++m_counts.stylesheets;
+    ++m_state.counts.stylesheets;
 }
 
 JobCounts LinkSaver::counts() {
     std::lock_guard lock(m_mutex);
-    return m_counts;
+    return m_state.counts;
 }
 
 std::map<std::int32_t, SavedRecord> LinkSaver::takeRecords() {
@@ -158,8 +158,8 @@ std::map<std::int32_t, SavedRecord> LinkSaver::takeRecords() {
 void LinkSaver::report(const ListedLink& listed, const Outcome& outcome) {
     // Under the lock, so that the counts that the events carry only ever rise.
     std::lock_guard lock(m_mutex);
-    m_counts.add(outcome);
-    m_view.linkEnded(listed, outcome, m_counts);
+    m_state.counts.add(outcome);
+    m_view.linkEnded(listed, outcome, m_state.counts);
 }
 
 std::optional<LinkSaver::Destination> LinkSaver::destinationOf(const text::Text& link,
@@ -187,18 +187,18 @@ std::optional<LinkSaver::Destination> LinkSaver::destinationOf(const text::Text&
     // saves into first (or again after another) is swept of the temporary files that killed
     // processes left there.
     const text::Text folder = folderWithSeparator(m_view.folderText());
-    if (folder != m_swept) {
+    if (folder != m_state.swept) {
         sweepStaleTemporaries(folder);
-        m_swept = folder;
+        m_state.swept = folder;
     }
     where.path = text::concatText({folder, relative});
     where.key = nativePathOf(where.path).value_or(where.path);
     return where;
 }
 
-void LinkSaver::save(const text::Text& link, const net::FetchExtras* extras,
-                     const SaveTarget* target) {
-    const ListedLink listed{m_job, m_kind, m_listed++, link};
+void LinkSaver::saveLink(const text::Text& link, const net::FetchExtras* extras,
+                         const SaveTarget* target) {
+    const ListedLink listed{m_state.job, m_kind, m_state.listed++, link};
     m_view.linkListed(listed);
     try {
         saveListed(listed, extras, target);
@@ -234,7 +234,7 @@ void LinkSaver::saveListed(const ListedLink& listed, const net::FetchExtras* ext
     report(listed, outcome);
 }
 
-// The pool's share of save. Thread: the job's worker.
+// The pool's share of saveLink. Thread: the job's worker.
 void LinkSaver::handToPool(const ListedLink& listed, const Destination& where,
                            const net::FetchExtras* extras) {
     const int tries = m_view.triesPerImage();

@@ -1,9 +1,10 @@
 #pragma once
 
-// LinkSaver: the one way every job saves an image link. It lists the link, then ends it in one
-// outcome: already there when a file, folder or link of its name stands in the folder; otherwise
-// fetched and, when the answer is a whole image, written. Each outcome is reported through the
-// view. Page jobs, the single-image job and rendered item jobs all save through it.
+// LinkSaver: the one way every job saves an image link (saveLink), with the job's SaveState. It
+// lists the link, then ends it in one outcome: already there when a file, folder or link of its
+// name stands in the folder; otherwise fetched and, when the answer is a whole image, written. Each
+// outcome is reported through the view. Page jobs, the single-image job and rendered item jobs all
+// save through it.
 //
 // With more than one transfer (view.transfers()), fetches and writes run on a pool of transfer
 // threads and report from there; the existence test is still made in the order of listing, and a
@@ -30,6 +31,16 @@ namespace shibei::engine {
 
 class TransferPool;
 struct PendingSave;
+
+// The saving state of one job, made when it begins and kept through all its stages: its id, the
+// links listed so far (the next listing's index), the folder last swept of stale temporaries,
+// and its counts.
+struct SaveState {
+    JobId job = 0;
+    std::int32_t listed = 0;
+    text::Text swept;
+    JobCounts counts;
+};
 
 // Where a link is written. Without one, under the link's file name (its last "/" piece) in the
 // view's folder.
@@ -58,14 +69,14 @@ public:
     LinkSaver(const LinkSaver&) = delete;
     LinkSaver& operator=(const LinkSaver&) = delete;
 
-    JobId job() const { return m_job; }
+    JobId job() const { return m_state.job; }
     // Links listed so far.
-    std::int32_t listed() const { return m_listed; }
+    std::int32_t listed() const { return m_state.listed; }
 
     // Lists link and ends it as above. The link must not be empty. With extras, the image is
     // fetched as the browser that showed its page would fetch it.
-    void save(const text::Text& link, const net::FetchExtras* extras = nullptr,
-              const SaveTarget* target = nullptr);
+    void saveLink(const text::Text& link, const net::FetchExtras* extras = nullptr,
+                  const SaveTarget* target = nullptr);
 
     // A stylesheet that the job read, for the counts.
     void countStylesheet();
@@ -91,15 +102,14 @@ private:
 
     JobView& m_view;
     const JobKind m_kind;
-    const JobId m_job;
-    std::int32_t m_listed = 0;
-    text::Text m_swept; // the folder last swept of stale temporaries
+    // job, listed and swept belong to the job's thread; counts are shared with the pool's
+    // threads under the mutex.
+    SaveState m_state;
     bool m_keepRecords = false;
     std::unique_ptr<TransferPool> m_pool;
     // With a pool, transfers end on its threads: the counts, records and the files still being
     // fetched are shared with them under the mutex.
     std::mutex m_mutex;
-    JobCounts m_counts;
     std::map<std::int32_t, SavedRecord> m_records;
     std::map<std::string, std::shared_ptr<PendingSave>> m_pending; // by native path
 };

@@ -73,7 +73,7 @@ void saveMatches(JobView& view, std::string_view text, const boost::regex& patte
     forEachMatch(text, pattern, [&](std::string_view match) {
         const text::Text link = cleanLink(match, removals);
         if (hasFormat(link, view.formatText())) {
-            saver.save(link);
+            saver.saveLink(link);
         }
     });
 }
@@ -151,7 +151,7 @@ void harvestStylesheets(JobView& view, LinkSaver& saver, TextFailures& failures)
             fetchText(view, saver, PageText::Stylesheet, pageLink, failures);
         forEachMatch(stylesheet.view(), css, [&](std::string_view match) {
             if (hasFormat(match, view.formatText())) {
-                saver.save(cleanLink(match, QuoteRemovals));
+                saver.saveLink(cleanLink(match, QuoteRemovals));
             }
         });
     });

@@ -12,7 +12,7 @@ void retryJob(JobView& view, const std::vector<text::Text>& links) {
     const auto total = static_cast<std::int32_t>(links.size());
     for (const text::Text& link : links) {
         if (!link.empty()) {
-            saver.save(link);
+            saver.saveLink(link);
         }
         ++done;
         view.progressMoved(saver.job(), 1 + done * 99 / total);

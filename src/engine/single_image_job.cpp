@@ -20,7 +20,7 @@ void singleImageJob(JobView& view) {
     const text::Text address = text::replaceText(view.addressText(), WebpSuffix);
     // An address that was nothing but "_.webp" leaves no file name: it fails as a refused name.
     LinkSaver saver(view, JobKind::SingleImage, job);
-    saver.save(address);
+    saver.saveLink(address);
     const JobCounts counts = saver.finish();
     view.progressMoved(job, 100);
     view.jobFinished(job, JobKind::SingleImage, counts);

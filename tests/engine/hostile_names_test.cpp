@@ -120,8 +120,8 @@ TEST_P(HostileNameTest, LeavesNothingButItsOwnFileInTheFolderAndTheJobGoesOn) {
     const std::string hostile = server.url("/img/" + c.lastPiece);
     const std::string next = server.url("/img/next.jpg");
     LinkSaver saver(view, JobKind::Page);
-    saver.save(hostile);
-    saver.save(next);
+    saver.saveLink(hostile);
+    saver.saveLink(next);
 
     EXPECT_EQ(view.imageList(), hostile + "\r\n" + next + "\r\n");
     EXPECT_EQ(view.callsOf("ended"), (std::vector<std::string>{"ended " + hostile + " " + c.outcome,

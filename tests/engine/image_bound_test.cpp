@@ -52,7 +52,7 @@ TEST_F(ImageBoundTest, ATimeOutUsesTheImagesWholeBoundAndIsNotTriedAgain) {
     view.tries = 3;
 
     LinkSaver saver(view, JobKind::Page);
-    saver.save(server.url("/slow.jpg"));
+    saver.saveLink(server.url("/slow.jpg"));
     const JobCounts counts = saver.finish();
 
     EXPECT_EQ(view.callsOf("ended"),

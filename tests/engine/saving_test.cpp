@@ -116,7 +116,7 @@ TEST_F(SavingTest, SaveLinkCountsFilesWrittenAndSkipsWhatIsThere) {
     LinkSaver saver(view, JobKind::Page);
     const Calls links = {"/img/a.jpg", "/img/b.jpg", "/dir/", "/dir//"};
     for (const auto& link : links) {
-        saver.save(server.url(link));
+        saver.saveLink(server.url(link));
     }
 
     // A link ending in "/" is named by the piece before it; one ending in "//" names the folder
@@ -155,8 +155,8 @@ TEST_F(SavingTest, SaveLinkReadsTheFolderForEveryLink) {
             view.folder = second.str() + "/"; // already ends in a separator
         }
     };
-    saver.save(server.url("/img/a.jpg"));
-    saver.save(server.url("/img/b.jpg"));
+    saver.saveLink(server.url("/img/a.jpg"));
+    saver.saveLink(server.url("/img/b.jpg"));
     EXPECT_EQ(folder.contents().size(), 1u);
     EXPECT_EQ(second.contents(), (Files{{"b.jpg", JpegB}}));
 }
@@ -208,7 +208,7 @@ TEST_P(OutcomeTest, EachImageEndsInOneOutcome) {
     const std::string link = server.url("/img/" + row.fileName);
 
     LinkSaver saver(view, JobKind::Page);
-    saver.save(link);
+    saver.saveLink(link);
     // Stopping joins the server's threads, so their writes to times are seen below.
     server.stop();
 
@@ -282,7 +282,7 @@ TEST_F(ShortRetryWaits, RefusedPortFailsAtOnce) {
     RecordingView view;
     view.folder = folder.str();
     LinkSaver saver(view, JobKind::Page);
-    saver.save(deadBase + "/img/x.jpg");
+    saver.saveLink(deadBase + "/img/x.jpg");
     ASSERT_EQ(view.outcomes().size(), 1u);
     EXPECT_EQ(failureText(view.outcomes()[0]), "connection refused");
     EXPECT_EQ(view.outcomes()[0].tries, 1);
