@@ -38,10 +38,17 @@ int main(int argc, char** argv) {
     const std::size_t bytes = megabytes * 1000 * 1000;
 
     shibei::testing::LoopbackServer server;
-    std::string page;
-    server.server().Get("/item.htm", [&page](const httplib::Request&, httplib::Response& answer) {
-        answer.set_content(page, "text/html");
-    });
+    // The page names the images at the port it was asked on: it is made by the server's thread,
+    // and nothing is shared with the test's after the server starts.
+    server.server().Get(
+        "/item.htm", [images](const httplib::Request& request, httplib::Response& answer) {
+            std::string page;
+            for (int i = 0; i < images; ++i) {
+                page += "<img src=\"http://127.0.0.1:" + std::to_string(request.local_port) +
+                        "/img/" + std::to_string(i) + ".jpg\">\n";
+            }
+            answer.set_content(page, "text/html");
+        });
     // Each image is made as it is sent, a block at a time: the server holds none of them whole.
     server.server().Get(
         R"(/img/\d+\.jpg)", [bytes](const httplib::Request&, httplib::Response& answer) {
@@ -59,9 +66,6 @@ int main(int argc, char** argv) {
                 });
         });
     server.start();
-    for (int i = 0; i < images; ++i) {
-        page += "<img src=\"" + server.url("/img/" + std::to_string(i) + ".jpg") + "\">\n";
-    }
 
     shibei::testing::TempDir folder;
     const shibei::bench::ChildRun run = shibei::bench::runChild(

@@ -38,10 +38,17 @@ int temporariesIn(const fs::path& folder) {
 
 TEST(InterruptJobsTest, CtrlCDuringSixteenTransfersLeavesOnlyWholeImages) {
     LoopbackServer server;
-    std::string page;
-    server.server().Get("/item.htm", [&page](const httplib::Request&, httplib::Response& answer) {
-        answer.set_content(page, "text/html");
-    });
+    // The page names the images at the port it was asked on: it is made by the server's thread,
+    // and nothing is shared with the test's after the server starts.
+    server.server().Get(
+        "/item.htm", [](const httplib::Request& request, httplib::Response& answer) {
+            std::string page;
+            for (int i = 0; i < Images; ++i) {
+                page += "<img src=\"http://127.0.0.1:" + std::to_string(request.local_port) +
+                        "/img/" + std::to_string(i) + ".jpg\">\n";
+            }
+            answer.set_content(page, "text/html");
+        });
     server.server().Get(R"(/img/\d+\.jpg)", [](const httplib::Request&, httplib::Response& answer) {
         answer.set_content_provider(
             ImageBytes, "image/jpeg",
@@ -55,9 +62,6 @@ TEST(InterruptJobsTest, CtrlCDuringSixteenTransfersLeavesOnlyWholeImages) {
             });
     });
     server.start();
-    for (int i = 0; i < Images; ++i) {
-        page += "<img src=\"" + server.url("/img/" + std::to_string(i) + ".jpg") + "\">\n";
-    }
 
     // Caught when the first temporary appears, and then a little later each time.
     for (int round = 0; round < 6; ++round) {
