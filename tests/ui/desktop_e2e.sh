@@ -38,13 +38,8 @@ double_click_tray() {
     sleep 0.6
 }
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-until_true 20 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
-trayer --edge top --align right --widthtype request --height 32 --transparent false \
-    --SetDockType true >"$work/trayer.log" 2>&1 &
-pids+=($!)
-until_true 20 xdotool search --class trayer || fail "trayer did not start"
+start_until "$work/openbox.log" wm_running openbox --sm-disable || fail "openbox did not start"
+start_trayer || fail "trayer did not start"
 
 "$site_server" --log --stall-under /stall/ --stall-for 6 "$site_folder" >"$work/site.log" 2>&1 &
 pids+=($!)

@@ -23,10 +23,7 @@ popup_shown() {
     [ "$(shown_windows | awk '$4 == "\"拾贝画匣\"" && $3 > 64' | wc -l)" -ge 1 ]
 }
 
-trayer --edge top --align right --widthtype request --height 32 --transparent false \
-    --SetDockType true >"$work/trayer.log" 2>&1 &
-pids+=($!)
-until_true 20 xdotool search --class trayer || fail "trayer did not start"
+start_trayer || fail "trayer did not start"
 
 "$site_server" --log --stall-under /stall/ "$site_folder" >"$work/site.log" 2>&1 &
 pids+=($!)

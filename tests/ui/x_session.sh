@@ -13,6 +13,27 @@ unset DBUS_SESSION_BUS_ADDRESS
 mkdir -p "$artifacts"
 rm -f "$artifacts/${tag}"_*.png
 trap 'fail "line $LINENO failed: $BASH_COMMAND"' ERR
+# start_until LOG CHECK COMMAND...: starts COMMAND in the background, its output appended to
+# LOG, until the function CHECK succeeds (10 s a try, three tries). Now and then a client cannot
+# open a display that has just come up, and an X client that fails once gets another try.
+start_until() {
+    local log=$1 check=$2
+    shift 2
+    for _ in 1 2 3; do
+        "$@" >>"$log" 2>&1 &
+        pids+=($!)
+        until_true 10 "$check" && return 0
+    done
+    return 1
+}
+# The window manager announces itself by the root window's _NET_SUPPORTING_WM_CHECK (xprop also
+# succeeds without it); the notification area by trayer's window.
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+trayer_running() { xdotool search --class trayer; }
+start_trayer() {
+    start_until "$work/trayer.log" trayer_running trayer --edge top --align right \
+        --widthtype request --height 32 --transparent false --SetDockType true
+}
 # gone PID: the process has ended. One that nobody has waited for yet stays as a zombie, which
 # kill -0 would still find.
 gone() { [ ! -e "/proc/$1" ] || grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }

@@ -1,7 +1,9 @@
 #include "shell/tray_icon.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -27,6 +29,39 @@ std::size_t characterLength(const text::Text& text, std::size_t at) {
 // Set on the window by the tray's hiding: whether it was minimised then.
 constexpr const char* HiddenMinimisedProperty = "shibeiHiddenMinimised";
 
+// Minimises the window once its native window is shown on the screen, that is once the window
+// manager has taken it on: a request that comes between the map and that is dropped. A child of
+// the native window, gone after its one use or when the window is hidden before it came.
+class MinimiseOnceShown : public QObject {
+public:
+    static constexpr const char* Name = "shibeiMinimiseOnceShown";
+
+    explicit MinimiseOnceShown(QWidget& window) : QObject(window.windowHandle()), m_window(window) {
+        setObjectName(Name);
+        parent()->installEventFilter(this);
+    }
+
+    static void cancel(QWidget& window) {
+        if (window.windowHandle() != nullptr) {
+            delete window.windowHandle()->findChild<QObject*>(Name, Qt::FindDirectChildrenOnly);
+        }
+    }
+
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Expose && m_window.windowHandle()->isExposed()) {
+            // Qt sends no state it believes the window has, and a state the window manager set
+            // is not one it believes: taken off first, the minimised state always goes out.
+            m_window.setWindowState(m_window.windowState() & ~Qt::WindowMinimized);
+            m_window.setWindowState(m_window.windowState() | Qt::WindowMinimized);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+};
+
 } // namespace
 
 text::Text cutTrayTip(const text::Text& tip) {
@@ -46,19 +81,15 @@ void toggleShown(QWidget& window) {
         // Taken down, an X11 window is withdrawn and the window manager forgets that it was
         // iconic; what the widget's own state says by the time it comes back varies.
         window.setProperty(HiddenMinimisedProperty, window.isMinimized());
+        MinimiseOnceShown::cancel(window);
         window.hide();
         return;
     }
+    window.show();
     if (window.property(HiddenMinimisedProperty).toBool()) {
-        // Minimised afresh: Qt does not send a state it believes the window has, and a state the
-        // window manager set is not in the window's hints, so a plain show() maps the window as
-        // normal. Asked after the map, the window manager handles the two in that order.
-        window.show();
-        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
-        window.setWindowState(window.windowState() | Qt::WindowMinimized);
+        new MinimiseOnceShown(window);
         return;
     }
-    window.show();
     if (!window.isMinimized()) {
         window.raise();
         window.activateWindow();
