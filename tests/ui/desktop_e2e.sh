@@ -9,6 +9,7 @@
 # - quick clicks on the window's background leave the window where it is once the pointer moves
 #   on, while a drag with the button held moves it;
 # - a minimised window hidden and shown again by the tray icon comes back minimised;
+# - a second `shibei ADDRESS` hands the address to the running window and ends;
 # - after it has closed, the configuration folder holds the program's settings file only.
 set -euo pipefail
 program=$1
@@ -136,6 +137,22 @@ until_true 5 state_is Iconic || fail "the window did not minimise: $(wm_state)"
 until_true 10 tray_message || fail "no tray message when the job ended minimised: $(shown_windows)"
 shot 5_tray_message
 restore
+
+# A second `shibei ADDRESS` hands its address to the window, minimised now, and ends: the window
+# comes forward and its download button takes that address. Still one window.
+xdotool windowminimize "$window"
+until_true 5 state_is Iconic || fail "the window did not minimise: $(wm_state)"
+timeout 20 "$program" "$origin/item.html?handed" >"$work/second.log" 2>&1 ||
+    fail "the second start did not end at once ($?): $(cat "$work/second.log")"
+until_true 5 state_is Normal || fail "the handed-over address left the window $(wm_state)"
+[ "$(xdotool search --onlyvisible --name 'V3\.0$' | wc -l)" = 1 ] ||
+    fail "a second start made a window of its own"
+sleep 0.5
+shot 6_handed_over
+read -r left top < <(window_place)
+xdotool mousemove $((left + 650)) $((top + 258)) click 1
+until_true 10 grep -q '^/item.html?handed$' "$work/site.log" ||
+    fail "the download button did not take the handed-over address"
 
 # The window's close (openbox's Alt+F4) ends the program.
 xdotool key alt+F4

@@ -2,20 +2,31 @@
 // and the application's record, offscreen.
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QUuid>
+
+#include <algorithm>
+#include <cstring>
+#include <future>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <memory>
 
 #include "engine/files.h"
 #include "input/input_boxes.h"
 #include "shell/app.h"
+#include "shell/running_program.h"
 #include "shell/tray_icon.h"
 #include "text_codec.h"
 #include "window/control_skin.h"
@@ -65,6 +76,7 @@ private slots:
     void dialogsMadeLaterWearTheSkin();
     void createdHandler();
     void applicationRecord();
+    void laterStartHandsItsAddressOver();
 };
 
 void StartUpTest::skinLeavesLabelsBarsAndLinksAlone() {
@@ -197,6 +209,36 @@ void StartUpTest::applicationRecord() {
     QCOMPARE(QApplication::applicationVersion(), utf8("3.0.0.0"));
     QCOMPARE(qApp->property("description").toString(), utf8("批量下载淘宝、天猫的图片。"));
     QCOMPARE(QGuiApplication::desktopFileName(), utf8("shibei"));
+}
+
+// A later start with nobody listening runs alone; one that finds the program hands its address
+// over, also when a program that died left its socket behind; the address comes through whole.
+void StartUpTest::laterStartHandsItsAddressOver() {
+    const QString name =
+        QStringLiteral("shibei-test-") + QUuid::createUuid().toString(QUuid::Id128);
+    QVERIFY(!handOver(name, utf8("http://127.0.0.1/a.html")));
+
+    // The socket file of a program killed while it listened: bound, never unlinked.
+    const QByteArray path = QDir(QDir::tempPath()).filePath(name).toLocal8Bit();
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    std::memcpy(where.sun_path, path.constData(),
+                std::min<std::size_t>(path.size(), sizeof where.sun_path - 1));
+    QCOMPARE(::bind(stale, reinterpret_cast<const sockaddr*>(&where), sizeof where), 0);
+    ::close(stale);
+
+    RunningProgram running;
+    QVERIFY(running.listen(name));
+    QSignalSpy handed(&running, &RunningProgram::addressHandedOver);
+    for (const QString& address : {utf8("http://127.0.0.1/item.html?id=1&颜色=红"), QString()}) {
+        // A later start is another process: it waits without this thread's event loop.
+        std::future<bool> taken =
+            std::async(std::launch::async, [&] { return handOver(name, address); });
+        QTRY_COMPARE(handed.count(), 1);
+        QCOMPARE(handed.takeFirst().at(0).toString(), address);
+        QVERIFY(taken.get());
+    }
 }
 
 } // namespace shibei::ui

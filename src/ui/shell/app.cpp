@@ -18,6 +18,7 @@
 #include "shell/program_icon.h"
 #include "shell/qt_translations.h"
 #include "shell/remembered_settings.h"
+#include "shell/running_program.h"
 #include "shell/start_folder.h"
 #include "shell/tray_and_menus.h"
 #include "shell/tray_icon.h"
@@ -85,6 +86,12 @@ int runApp(int argc, char* argv[]) {
     // the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    const QString address = startAddress(QCoreApplication::arguments());
+    // A program that runs already takes the address and shows its window; this one ends.
+    const QString runningName = runningProgramName();
+    if (handOver(runningName, address)) {
+        return EXIT_SUCCESS;
+    }
     describeApplication();
     loadQtTranslations();
     // The window's close ends the loop below; a hidden window or the tray icon must not.
@@ -110,9 +117,18 @@ int runApp(int argc, char* argv[]) {
                      [] { QCoreApplication::exit(0); });
 
     std::unique_ptr<TrayIcon> tray = onWindowCreated(*window);
-    if (const QString address = startAddress(QCoreApplication::arguments()); !address.isEmpty()) {
+    if (!address.isEmpty()) {
         window->addressBox()->setText(address);
     }
+    RunningProgram running;
+    running.listen(runningName);
+    QObject::connect(&running, &RunningProgram::addressHandedOver, window.get(),
+                     [&window](const QString& handed) {
+                         if (!handed.isEmpty()) {
+                             window->addressBox()->setText(handed);
+                         }
+                         bringForward(*window);
+                     });
 
     // The window placed itself in the middle of the screen when it was made.
     window->stylesheetList()->setFocus(Qt::OtherFocusReason);

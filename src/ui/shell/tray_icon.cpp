@@ -96,6 +96,15 @@ void toggleShown(QWidget& window) {
     }
 }
 
+void bringForward(QWidget& window) {
+    MinimiseOnceShown::cancel(window);
+    window.setProperty(HiddenMinimisedProperty, false);
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
 TrayIcon::TrayIcon(QWidget& window, const QIcon& icon, const text::Text& tip)
     : m_window(window), m_icon(icon) {
     m_icon.setToolTip(toQString(cutTrayTip(tip)));

@@ -22,6 +22,9 @@ text::Text cutTrayTip(const text::Text& tip);
 // minimised comes back minimised, also where the platform forgot it while hidden.
 void toggleShown(QWidget& window);
 
+// Shows the window as it is used, whether hidden, minimised or behind others, and activates it.
+void bringForward(QWidget& window);
+
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
