@@ -145,6 +145,11 @@ void LinkSaver::countStylesheet() {
     ++m_state.counts.stylesheets;
 }
 
+void LinkSaver::countLeftOutByFormat() {
+    std::lock_guard lock(m_mutex);
+    ++m_state.counts.leftOutByFormat;
+}
+
 JobCounts LinkSaver::counts() {
     std::lock_guard lock(m_mutex);
     return m_state.counts;

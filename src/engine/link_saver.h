@@ -80,6 +80,8 @@ public:
 
     // A stylesheet that the job read, for the counts.
     void countStylesheet();
+    // An image link that the chosen format left out.
+    void countLeftOutByFormat();
 
     // Waits for every transfer; gives the job's final counts.
     JobCounts finish();

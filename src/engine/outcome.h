@@ -63,6 +63,11 @@ struct JobCounts {
     // Page texts of a page job that did not arrive whole with a 2xx status; set by its
     // jobFinished only (the images' outcomes leave it alone).
     std::int32_t failedTexts = 0;
+    // Of a page job: image links (of a common image format) found but left out because they are
+    // not of the chosen format,
+    // and whether the item page was a login page instead of the item. Set by its jobFinished.
+    std::int32_t leftOutByFormat = 0;
+    bool loginPage = false;
 
     void add(const Outcome& outcome) {
         switch (outcome.kind) {

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <boost/regex.hpp>
+#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <new>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "engine/fetched_text.h"
 #include "engine/image_fetch.h"
@@ -31,7 +34,80 @@ constexpr std::string_view StylesheetMarker = ".css";
 struct TextFailures {
     std::int32_t count = 0;
     bool itemPage = false;
+    // The item page asked for a password, or the request for it ended on a login address.
+    bool loginPage = false;
 };
+
+bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
+    return text.size() == lower.size() &&
+           std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+std::string_view trimmedRight(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// Whether the word "password" at `at` is the value of an <input>'s type: `type = "password"`
+// with or without quotes, the tag opened at most a kilobyte before.
+bool isPasswordType(std::string_view body, std::size_t at) {
+    std::string_view before = trimmedRight(body.substr(0, at));
+    if (!before.empty() && (before.back() == '"' || before.back() == '\'')) {
+        before = trimmedRight(before.substr(0, before.size() - 1));
+    }
+    if (before.empty() || before.back() != '=') {
+        return false;
+    }
+    before = trimmedRight(before.substr(0, before.size() - 1));
+    if (before.size() < 4 || !equalsIgnoringCase(before.substr(before.size() - 4), "type")) {
+        return false;
+    }
+    const std::size_t open = before.rfind('<');
+    if (open == std::string_view::npos || before.size() - open > 1024 ||
+        before.find('>', open) != std::string_view::npos) {
+        return false;
+    }
+    return equalsIgnoringCase(before.substr(open, 6), "<input");
+}
+
+// A login page stands where an item page was asked for: the answer holds a password field, or
+// a redirect ended on an address whose path names a login.
+bool looksLikeLoginPage(const net::FetchResult& result, const text::Text& requested) {
+    const std::string_view body(result.body.data(), result.body.size());
+    constexpr std::string_view Password = "password";
+    const auto sameLetter = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    };
+    for (auto at = body.begin();;) {
+        at = std::search(at, body.end(), Password.begin(), Password.end(), sameLetter);
+        if (at == body.end()) {
+            break;
+        }
+        if (isPasswordType(body, static_cast<std::size_t>(at - body.begin()))) {
+            return true;
+        }
+        ++at;
+    }
+    if (result.finalAddress.empty() || result.finalAddress == requested) {
+        return false;
+    }
+    // The path runs from the first '/' after the scheme's "//" to the query or the fragment.
+    const std::string& shown = result.finalAddress;
+    const std::size_t host = shown.find("//");
+    const std::size_t pathStart = shown.find('/', host == std::string::npos ? 0 : host + 2);
+    if (pathStart == std::string::npos) {
+        return false;
+    }
+    const std::string_view path =
+        std::string_view(shown).substr(pathStart, shown.find_first_of("?#", pathStart) - pathStart);
+    constexpr std::string_view Login = "login";
+    return std::search(path.begin(), path.end(), Login.begin(), Login.end(), sameLetter) !=
+           path.end();
+}
 
 // Why a fetched text counts as failed, or nothing when it arrived whole with a 2xx status.
 std::optional<Outcome> textFailure(const net::FetchResult& result) {
@@ -55,6 +131,9 @@ std::optional<Outcome> textFailure(const net::FetchResult& result) {
 FetchedText fetchText(JobView& view, const LinkSaver& saver, PageText which,
                       const text::Text& address, TextFailures& failures) {
     net::FetchResult result = net::fetch(address);
+    if (which == PageText::ItemPage && !failures.loginPage) {
+        failures.loginPage = looksLikeLoginPage(result, address);
+    }
     if (const std::optional<Outcome> failure = textFailure(result)) {
         const bool secondItemPage = which == PageText::ItemPage && failures.itemPage;
         if (!secondItemPage) {
@@ -66,6 +145,14 @@ FetchedText fetchText(JobView& view, const LinkSaver& saver, PageText which,
     return FetchedText(std::move(result.body));
 }
 
+// A link of a common image format, by the same rule as the format filter: the suffix anywhere
+// in it. Counts what another format would have saved, not every link of the page.
+bool isImageLink(std::string_view link) {
+    constexpr std::string_view Formats[] = {".jpg", ".jpeg", ".png", ".gif", ".webp", ".bmp"};
+    return std::any_of(std::begin(Formats), std::end(Formats),
+                       [link](std::string_view format) { return hasFormat(link, format); });
+}
+
 // The per-link steps of the first three stages: clean, read the format, filter, save. The format
 // is read for every link, so a change in the window applies from the next link on.
 void saveMatches(JobView& view, std::string_view text, const boost::regex& pattern,
@@ -74,6 +161,8 @@ void saveMatches(JobView& view, std::string_view text, const boost::regex& patte
         const text::Text link = cleanLink(match, removals);
         if (hasFormat(link, view.formatText())) {
             saver.saveLink(link);
+        } else if (isImageLink(link)) {
+            saver.countLeftOutByFormat();
         }
     });
 }
@@ -152,6 +241,8 @@ void harvestStylesheets(JobView& view, LinkSaver& saver, TextFailures& failures)
         forEachMatch(stylesheet.view(), css, [&](std::string_view match) {
             if (hasFormat(match, view.formatText())) {
                 saver.saveLink(cleanLink(match, QuoteRemovals));
+            } else if (isImageLink(match)) {
+                saver.countLeftOutByFormat();
             }
         });
     });
@@ -179,6 +270,7 @@ void pageJob(JobView& view) {
 
     JobCounts counts = saver.finish();
     counts.failedTexts = failures.count;
+    counts.loginPage = failures.loginPage;
     view.progressMoved(saver.job(), 100);
     view.jobFinished(saver.job(), JobKind::Page, counts);
 }

@@ -167,6 +167,11 @@ void readResponseInfo(CURL* easy, FetchResult& result) {
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr) {
         result.contentType = type;
     }
+    const char* address = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &address) == CURLE_OK &&
+        address != nullptr && result.status != 0) {
+        result.finalAddress = address;
+    }
     curl_off_t retryAfter = 0;
     if (curl_easy_getinfo(easy, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK && retryAfter > 0) {
         result.retryAfter = std::chrono::seconds(retryAfter);

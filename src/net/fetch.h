@@ -44,6 +44,8 @@ struct [[nodiscard]] FetchResult {
     // Of the final response, after redirects; 0 and empty when none came.
     int status = 0;
     std::string contentType;
+    // The address of the final response, after redirects; empty when none came.
+    std::string finalAddress;
     // What a Retry-After header asked for (seconds, or an HTTP date turned into seconds); 0 when
     // the answer had none.
     std::chrono::seconds retryAfter{0};

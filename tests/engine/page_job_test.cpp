@@ -287,6 +287,56 @@ TEST_F(PageJobTest, WholeAnswersReportNoPageText) {
     EXPECT_EQ(view.finishedCounts().failedTexts, 0);
 }
 
+// What a job that listed nothing knows of why: image links that the chosen format left out
+// (page and stylesheet alike), and a login page instead of the item, by a password field or by
+// a redirect to a login address; a page that only mentions a password is no login page.
+struct NoImageCase {
+    const char* name;
+    const char* page;
+    const char* redirectTo; // the item page answers with a redirect here, when set
+    std::int32_t leftOutByFormat;
+    bool loginPage;
+};
+
+class NoImageCauseTest : public PageJobTest, public ::testing::WithParamInterface<NoImageCase> {};
+
+TEST_P(NoImageCauseTest, CountsTheFormatsLeftOutAndTellsALoginPage) {
+    const NoImageCase& row = GetParam();
+    view.format = ".gif";
+    const std::string page = row.redirectTo != nullptr ? "/go.htm" : "/item.htm";
+    if (row.redirectTo != nullptr) {
+        server.server().Get("/go.htm", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect(row.redirectTo);
+        });
+    }
+    serveWithBase(server, row.redirectTo != nullptr ? "/member/login.jhtml" : "/item.htm", row.page,
+                  "text/html");
+    serveWithBase(server, "/s.css",
+                  ".a{background:url({base}/img/s.jpg)}.b{background:url({base}/f.woff)}",
+                  "text/css");
+    run(page);
+    EXPECT_EQ(view.finishedCounts().saved + view.finishedCounts().failed, 0);
+    EXPECT_EQ(view.finishedCounts().leftOutByFormat, row.leftOutByFormat);
+    EXPECT_EQ(view.finishedCounts().loginPage, row.loginPage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, NoImageCauseTest,
+    ::testing::Values(
+        NoImageCase{"FormatLeavesAllOut",
+                    R"(<img src="{base}/img/a.jpg"><img src="{base}/img/b.png">)"
+                    R"(<a href="{base}/shop.htm"></a><link href="{base}/s.css">)",
+                    nullptr, 3, false},
+        NoImageCase{"PasswordField", R"(<form><INPUT name=p Type = 'Password'></form>)", nullptr, 0,
+                    true},
+        NoImageCase{"UnquotedPasswordField", R"(<input class=x type=password>)", nullptr, 0, true},
+        NoImageCase{"RedirectToALogin", "<p>welcome</p>", "/member/login.jhtml?from=item", 0, true},
+        NoImageCase{"PasswordOnlyMentioned",
+                    R"(<p>type="password" is not a field; <input type="text"> password</p>)",
+                    nullptr, 0, false},
+        NoImageCase{"NoLinkAtAll", "<p>nothing</p>", nullptr, 0, false}),
+    [](const ::testing::TestParamInfo<NoImageCase>& info) { return info.param.name; });
+
 // Pages after whose marker no address can be cut, and one whose address is empty: no request
 // beyond the page's two fetches, no failed page text, and the job reaches its closing writes.
 class OpenMarkerTest : public PageJobTest, public ::testing::WithParamInterface<const char*> {};

@@ -40,6 +40,7 @@
 #include "page_collector.h"
 #include "temp_dir.h"
 #include "text_codec.h"
+#include "window/format_box.h"
 #include "window/list_box.h"
 #include "window/main_window.h"
 
@@ -205,6 +206,8 @@ private slots:
 
     void logsInCollectsAndSaves();
     void pageJobWithoutImagesOffersTheBrowser();
+    void noImageQuestionNamesTheCause_data();
+    void noImageQuestionNamesTheCause();
     void pickerListsTheItemAsItsFolders();
     void groupTickBoxTicksItsGroup();
     void minSizeUnticksAndTicksAgain();
@@ -385,6 +388,48 @@ void BrowserTest::pageJobWithoutImagesOffersTheBrowser() {
         }
         return false;
     }));
+}
+
+void BrowserTest::noImageQuestionNamesTheCause_data() {
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("says");
+    // .gif is chosen: three .jpg/.png links are left out by it, the page link is no image.
+    QTest::newRow("format") << QByteArray(R"(<img src="http://127.0.0.1:9/a.jpg">)"
+                                          R"(<img src="http://127.0.0.1:9/b.png">)"
+                                          R"(<a href="http://127.0.0.1:9/shop.htm">)"
+                                          R"(<img src="http://127.0.0.1:9/c.jpg">)")
+                            << QStringLiteral("formatNotice")
+                            << QString::fromUtf8("这一页有 3 个图片链接，都不是所选的格式 .gif");
+    QTest::newRow("login") << QByteArray(R"(<form><input type="password" name="p"></form>)")
+                           << QStringLiteral("browserOffer") << QString::fromUtf8("这一页是登录页");
+    QTest::newRow("none") << QByteArray("<p>nothing</p>") << QStringLiteral("browserOffer")
+                          << QString::fromUtf8("这一页没有任何图片链接");
+}
+
+// The question after a job that listed nothing says why; a format that left every image link
+// out is told as such, without the browser's offer.
+void BrowserTest::noImageQuestionNamesTheCause() {
+    QFETCH(QByteArray, page);
+    QFETCH(QString, shown);
+    QFETCH(QString, says);
+    testing::LoopbackServer server;
+    server.serve("/p.html", page.toStdString(), "text/html");
+    server.start();
+    m_window->formatBox()->setCurrentIndex(m_window->formatBox()->findText(QStringLiteral(".gif")));
+    m_window->addressBox()->setText(QString::fromStdString(server.url("/p.html")));
+    QTest::mouseClick(m_window->downloadButton(), Qt::LeftButton);
+    QMessageBox* box = nullptr;
+    QVERIFY(testing::waitUntil([&] {
+        box = m_window->findChild<QMessageBox*>(shown);
+        return box != nullptr && box->isVisible();
+    }));
+    QVERIFY2(box->text().startsWith(says), qPrintable(box->text()));
+    const QString other = shown == QLatin1String("formatNotice") ? QStringLiteral("browserOffer")
+                                                                 : QStringLiteral("formatNotice");
+    QCOMPARE(m_window->findChild<QMessageBox*>(other), nullptr);
+    box->close();
+    m_window->formatBox()->setCurrentIndex(0);
 }
 
 void BrowserTest::pickerListsTheItemAsItsFolders() {

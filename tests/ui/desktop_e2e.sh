@@ -10,6 +10,8 @@
 #   on, while a drag with the button held moves it;
 # - a minimised window hidden and shown again by the tray icon comes back minimised;
 # - a second `shibei ADDRESS` hands the address to the running window and ends;
+# - a missing save folder is offered first and made; a format that leaves every image link
+#   out is named in the question after the job;
 # - after it has closed, the configuration folder holds the program's settings file only.
 set -euo pipefail
 program=$1
@@ -138,21 +140,60 @@ until_true 10 tray_message || fail "no tray message when the job ended minimised
 shot 5_tray_message
 restore
 
-# A second `shibei ADDRESS` hands its address to the window, minimised now, and ends: the window
-# comes forward and its download button takes that address. Still one window.
+# A second `shibei ADDRESS` hands its address (an image) to the window, minimised now, and ends:
+# the window comes forward with it. Still one window.
 xdotool windowminimize "$window"
 until_true 5 state_is Iconic || fail "the window did not minimise: $(wm_state)"
-timeout 20 "$program" "$origin/item.html?handed" >"$work/second.log" 2>&1 ||
+timeout 20 "$program" "$origin/img/first.jpg" >"$work/second.log" 2>&1 ||
     fail "the second start did not end at once ($?): $(cat "$work/second.log")"
 until_true 5 state_is Normal || fail "the handed-over address left the window $(wm_state)"
 [ "$(xdotool search --onlyvisible --name 'V3\.0$' | wc -l)" = 1 ] ||
     fail "a second start made a window of its own"
 sleep 0.5
 shot 6_handed_over
+
+# A save folder that does not exist is offered before the job: yes (the default) creates it, and
+# the handed-over image (it is nowhere else there) goes into it.
 read -r left top < <(window_place)
+type_into() { # LEFT TOP TEXT: replaces the text of the box at LEFT TOP of the client area
+    xdotool mousemove $(($1 + left)) $(($2 + top)) click 1 key ctrl+a
+    xdotool type --delay 5 "$3"
+}
+# A question or notice of the program: a window of its name besides the main one, larger than
+# a tray message.
+dialog_window() {
+    shown_windows | awk -v main="$window" '$1 != main && $4 == "\"拾贝画匣\"" && $3 > 80 && !f {
+        print $1; f=1} END {exit !f}'
+}
+dialog_shown() { dialog_window >/dev/null; }
+# Return on the dialog, which the window manager may not have given the keyboard to.
+answer_dialog() { xdotool windowactivate --sync "$(dialog_window)" key Return; }
+type_into 300 84 "$work/new/images"
 xdotool mousemove $((left + 650)) $((top + 258)) click 1
-until_true 10 grep -q '^/item.html?handed$' "$work/site.log" ||
-    fail "the download button did not take the handed-over address"
+until_true 10 dialog_shown || fail "no offer to create the missing folder"
+sleep 0.5
+shot 7_missing_folder
+answer_dialog
+until_true 10 test -f "$work/new/images/first.jpg" || fail "the folder was not made and saved into"
+until_true 10 eval '! dialog_shown' || fail "the offer stayed"
+
+# .gif on the item page, whose images are .jpg: the question says that the format left them out.
+type_into 300 84 "$work/images"
+type_into 300 18 "$origin/item.html"
+xdotool mousemove $((left + 112)) $((top + 50)) click 1
+sleep 0.5
+xdotool key Down Return
+sleep 0.3
+xdotool mousemove $((left + 650)) $((top + 258)) click 1
+until_true 10 dialog_shown || fail "no question after a job that the format left empty"
+sleep 0.5
+shot 8_format_question
+answer_dialog
+until_true 10 eval '! dialog_shown' || fail "the question stayed"
+xdotool mousemove $((left + 112)) $((top + 50)) click 1
+sleep 0.5
+xdotool key Up Return
+sleep 0.3
 
 # The window's close (openbox's Alt+F4) ends the program.
 xdotool key alt+F4
@@ -161,7 +202,8 @@ until_true 10 gone "$shibei" || fail "the program did not end"
 config_files=$(cd "$HOME/.config" && find . -type f | sort)
 [ "$config_files" = "./shibei/shibei.conf" ] ||
     fail "files under the configuration folder: $(echo "$config_files" | tr '\n' ' ')"
-[ "$(cat "$HOME/.config/shibei/shibei.conf")" = "$settings_before" ] ||
-    fail "nothing changed, yet the settings were rewritten: $(cat "$HOME/.config/shibei/shibei.conf")"
+# The folder and the format went back to what they were; the format, changed, is written.
+[ "$(cat "$HOME/.config/shibei/shibei.conf")" = "$settings_before"$'\nformat=.jpg' ] ||
+    fail "the settings hold: $(cat "$HOME/.config/shibei/shibei.conf")"
 echo "desktop_e2e: other files under the home folder: $(cd "$HOME" && find . -type f -not -path './.config/*' | wc -l)"
 echo "desktop_e2e: passed; screenshots in $artifacts"

@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,6 +55,7 @@ private slots:
     void singleImageJob();
     void pageJob();
     void failedLinksAreTriedAgain();
+    void missingFolderIsOfferedFirst();
 
 private:
     bool idle() const {
@@ -165,6 +168,43 @@ void DownloadTest::failedLinksAreTriedAgain() {
     // The retried link is listed again below the job's own lines.
     QCOMPARE(lines(m_window->imageList()->toPlainText()).last(),
              QString::fromStdString(server.url("/img/late.png")));
+}
+
+// A save folder that does not exist is asked about before anything is fetched: no leaves it
+// and fetches nothing; yes creates it (with its parents) and the job saves into it.
+void DownloadTest::missingFolderIsOfferedFirst() {
+    testing::LoopbackServer server;
+    const std::string body("\x89PNG\r\n\x1a\n\0image", 14);
+    server.serve("/img/a.png", body, "image/png");
+    server.start();
+    testing::TempDir base;
+    const std::filesystem::path folder = base.path() / "新的" / "图片";
+    m_window->addressBox()->setText(QString::fromStdString(server.url("/img/a.png")));
+    m_window->folderBox()->setText(QString::fromStdString(folder.string()));
+
+    const auto offer = [this]() -> QMessageBox* {
+        QMessageBox* shown = nullptr;
+        testing::waitUntil([&] {
+            shown = m_window->findChild<QMessageBox*>(QStringLiteral("folderOffer"));
+            return shown != nullptr && shown->isVisible();
+        });
+        return shown;
+    };
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        QTest::mouseClick(m_window->downloadButton(), Qt::LeftButton);
+        QMessageBox* asked = offer();
+        QVERIFY(asked != nullptr);
+        QVERIFY(asked->text().contains(QString::fromStdString(folder.string())));
+        QTest::mouseClick(asked->button(answer), Qt::LeftButton);
+        if (answer == QMessageBox::No) {
+            QTest::qWait(200);
+            QVERIFY(server.targets().empty());
+            QVERIFY(!std::filesystem::exists(folder));
+        }
+    }
+    QVERIFY(testing::waitUntil(
+        [&] { return m_window->progressBar()->storedPosition() == 100 && idle(); }));
+    QVERIFY(std::filesystem::exists(folder / "a.png"));
 }
 
 } // namespace shibei::ui

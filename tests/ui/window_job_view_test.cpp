@@ -358,7 +358,7 @@ void WindowJobViewTest::failedPageTextsAreCounted() {
     }));
     flush();
     QCOMPARE(m_window->counterLabel()->text(),
-             QString::fromUtf8("新下载：1个文件\n已存在：0个\n失败：2个（详情页 HTTP 404）"));
+             QString::fromUtf8("新下载：1个文件\n已存在：0个\n失败：2个（详情页 404）"));
     QCOMPARE(
         m_window->counterLabel()->toolTip(),
         QString::fromUtf8("详情页 HTTP 404：http://a/desc.htm\n样式表 连接被拒绝：http://a/s.css"));

@@ -24,6 +24,7 @@
 #include "long_image.h"
 #include "page_collector.h"
 #include "text_codec.h"
+#include "window/format_box.h"
 #include "window/main_window.h"
 
 namespace shibei::ui {
@@ -205,33 +206,60 @@ BrowserWindow& openBrowserWindow(MainWindow& mainWindow, const QUrl& address) {
     return *browser;
 }
 
+namespace {
+
+// The question after a page job that listed no image names its cause: a login page came
+// instead of the item, the chosen format left every image link out, or the page had none. The
+// browser can help with the first and the last only.
+void askAboutNoImage(MainWindow& mainWindow, int leftOutByFormat, bool loginPage) {
+    const QString typed = mainWindow.addressBox()->text().trimmed();
+    if (typed.isEmpty()) {
+        return;
+    }
+    if (!loginPage && leftOutByFormat > 0) {
+        auto* notice = new QMessageBox(
+            QMessageBox::Information, QString::fromUtf8("拾贝画匣"),
+            QString::fromUtf8("这一页有 %1 个图片链接，都不是所选的格式 %2，所以没有下载。\n"
+                              "在“下载格式”里换一种格式，再点“立即下载”。")
+                .arg(leftOutByFormat)
+                .arg(mainWindow.formatBox()->currentText()),
+            QMessageBox::Ok, &mainWindow);
+        notice->setObjectName(QStringLiteral("formatNotice"));
+        notice->setAttribute(Qt::WA_DeleteOnClose);
+        notice->open();
+        return;
+    }
+    const QUrl page = QUrl::fromUserInput(typed);
+    const QString cause =
+        loginPage ? QString::fromUtf8("这一页是登录页：网站要先登录，才给看商品。")
+                  : QString::fromUtf8("这一页没有任何图片链接。如今的商品页常常只给浏览器看图片。");
+    auto* offer = new QMessageBox(
+        QMessageBox::Question, QString::fromUtf8("拾贝画匣"),
+        cause + QString::fromUtf8("\n用浏览器打开这一页（可以登录），再下载它显示的图片吗？"),
+        QMessageBox::Yes | QMessageBox::No, &mainWindow);
+    offer->setObjectName(QStringLiteral("browserOffer"));
+    offer->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(offer, &QMessageBox::buttonClicked, &mainWindow,
+                     [&mainWindow, offer, page](QAbstractButton* button) {
+                         if (offer->standardButton(button) == QMessageBox::Yes) {
+                             openBrowserWindow(mainWindow, page);
+                         }
+                     });
+    offer->open();
+}
+
+} // namespace
+
 void attachBrowser(MainWindow& mainWindow) {
     auto* shortcut = new QShortcut(QKeySequence(QString::fromUtf8(BrowserShortcut)), &mainWindow);
     QObject::connect(shortcut, &QShortcut::activated, &mainWindow, [&mainWindow] {
         openBrowserWindow(mainWindow,
                           QUrl::fromUserInput(mainWindow.addressBox()->text().trimmed()));
     });
-    QObject::connect(&mainWindow, &MainWindow::pageJobFoundNoImage, &mainWindow, [&mainWindow] {
-        const QString typed = mainWindow.addressBox()->text().trimmed();
-        if (typed.isEmpty()) {
-            return;
-        }
-        const QUrl page = QUrl::fromUserInput(typed);
-        auto* offer = new QMessageBox(
-            QMessageBox::Question, QString::fromUtf8("拾贝画匣"),
-            QString::fromUtf8("这一页没有找到图片。如今的商品页常常只给登录的浏览器看图片。\n"
-                              "用浏览器打开这一页（可以登录），再下载它显示的图片吗？"),
-            QMessageBox::Yes | QMessageBox::No, &mainWindow);
-        offer->setObjectName(QStringLiteral("browserOffer"));
-        offer->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(offer, &QMessageBox::buttonClicked, &mainWindow,
-                         [&mainWindow, offer, page](QAbstractButton* button) {
-                             if (offer->standardButton(button) == QMessageBox::Yes) {
-                                 openBrowserWindow(mainWindow, page);
-                             }
-                         });
-        offer->open();
-    });
+    QObject::connect(&mainWindow, &MainWindow::pageJobFoundNoImage, &mainWindow,
+                     [&mainWindow](int leftOutByFormat, bool loginPage) {
+                         askAboutNoImage(mainWindow, leftOutByFormat, loginPage);
+                     });
 }
 
 } // namespace shibei::ui

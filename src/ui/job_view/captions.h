@@ -14,7 +14,7 @@ inline const char* const IdleCaption = "立即下载";
 
 // The counter label: how many images this job wrote, and, once a job has ended, its three
 // figures one a line: new, already there, failed. Failed page texts count there too; the first of
-// them is named (firstText, e.g. "详情页 HTTP 404"), else the red links are pointed at.
+// them is named in brief (firstText, e.g. "详情页 404"), else the red links are pointed at.
 inline QString counterText(std::int32_t saved) {
     return QString::fromUtf8("新下载：%1个文件").arg(saved);
 }

@@ -58,7 +58,9 @@ QString failureCaption(const engine::Outcome& outcome) {
     return utf8("失败");
 }
 
-QString pageTextCaption(engine::PageText which, const engine::Outcome& outcome) {
+namespace {
+
+QString pageTextName(engine::PageText which) {
     QString text;
     switch (which) {
     case engine::PageText::ItemPage:
@@ -74,11 +76,24 @@ QString pageTextCaption(engine::PageText which, const engine::Outcome& outcome) 
         text = utf8("样式表");
         break;
     }
+    return text;
+}
+
+} // namespace
+
+QString pageTextCaption(engine::PageText which, const engine::Outcome& outcome) {
+    const QString text = pageTextName(which);
     // A status needs no words around it here.
     const QString why = outcome.failure == engine::Failure::HttpStatus
                             ? QStringLiteral("HTTP %1").arg(outcome.status)
                             : failureCaption(outcome);
     return text + QLatin1Char(' ') + why;
+}
+
+QString briefPageTextCaption(engine::PageText which, const engine::Outcome& outcome) {
+    return outcome.failure == engine::Failure::HttpStatus
+               ? pageTextName(which) + QLatin1Char(' ') + QString::number(outcome.status)
+               : pageTextName(which);
 }
 
 } // namespace shibei::ui

@@ -104,6 +104,8 @@ struct WindowJobView::Queue {
     // The page texts that failed in each running job, as the counter area names them, each
     // with its address; given up at the job's end.
     std::map<engine::JobId, QStringList> failedTexts;
+    // The first of them in brief, for the counter's failure line.
+    std::map<engine::JobId, QString> firstFailedText;
     // The links each running job failed, by their index; and those of the last job to end.
     std::map<engine::JobId, std::map<std::int32_t, text::Text>> failedLinks;
     std::vector<text::Text> lastFailedLinks;
@@ -329,8 +331,10 @@ void WindowJobView::pageTextFailed(engine::JobId job, engine::PageText which,
     // end, and its tooltip gives the address.
     const std::shared_ptr<Queue> queue = m_queue;
     post([queue, job, caption = pageTextCaption(which, outcome),
+          brief = briefPageTextCaption(which, outcome),
           address = toQString(address)](MainWindow&, Batch&) {
         queue->failedTexts[job].append(caption + QString::fromUtf8("：") + address);
+        queue->firstFailedText.try_emplace(job, brief);
     });
 }
 
@@ -348,13 +352,16 @@ void WindowJobView::jobFinished(engine::JobId job, engine::JobKind kind,
             queue->lastFailedLinks.push_back(link);
         }
         queue->failedLinks.erase(job);
-        // The first failed text's caption stands before its address.
-        const QString firstText =
-            texts.isEmpty() ? QString() : texts.first().section(QString::fromUtf8("："), 0, 0);
+        const QString firstText = queue->firstFailedText[job];
+        queue->firstFailedText.erase(job);
         CounterLabel& counter = *window.counterLabel();
+        // The label has room for three lines: a failure line too long for its width ends in
+        // "…" rather than wrapping out of sight (the tooltip holds every failed text whole).
+        const QString failureLine = counter.fontMetrics().elidedText(
+            failedText(counts.failed, counts.failedTexts, firstText), Qt::ElideRight,
+            counter.contentsRect().width());
         counter.setText(counterText(counts.saved) + QLatin1Char('\n') +
-                        alreadyThereText(counts.alreadyThere) + QLatin1Char('\n') +
-                        failedText(counts.failed, counts.failedTexts, firstText));
+                        alreadyThereText(counts.alreadyThere) + QLatin1Char('\n') + failureLine);
         counter.setFailureLineShown(counts.failed > 0);
         counter.setToolTip(texts.join(QLatin1Char('\n')));
         window.downloadButton()->setText(QString::fromUtf8(IdleCaption));
@@ -362,10 +369,10 @@ void WindowJobView::jobFinished(engine::JobId job, engine::JobKind kind,
             window.downloadButton()->setEnabled(true);
             window.progressBar()->setStoredPosition(0);
             if (counts.saved + counts.alreadyThere + counts.failed == 0) {
-                emit window.pageJobFoundNoImage();
+                emit window.pageJobFoundNoImage(counts.leftOutByFormat, counts.loginPage);
             }
         }
-        emit window.jobEnded(counts.saved, counts.failed);
+        emit window.jobEnded(counts.saved, counts.failed + counts.failedTexts);
     });
 }
 

@@ -49,6 +49,8 @@ public:
 
     bool eventFilter(QObject* /*watched*/, QEvent* event) override {
         if (event->type() == QEvent::Expose && m_window.windowHandle()->isExposed()) {
+            // Once: the state changes below may expose the window again.
+            parent()->removeEventFilter(this);
             // Qt sends no state it believes the window has, and a state the window manager set
             // is not one it believes: taken off first, the minimised state always goes out.
             m_window.setWindowState(m_window.windowState() & ~Qt::WindowMinimized);

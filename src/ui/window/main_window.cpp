@@ -21,6 +21,7 @@
 #include "job_view/window_job_view.h"
 #include "shell/program_icon.h"
 #include "window/edit_look.h"
+#include "window/folder_check.h"
 #include "window/format_box.h"
 #include "window/link_box.h"
 #include "window/list_box.h"
@@ -64,8 +65,15 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setUpKeyboardOrder();
 
     m_jobView = std::make_shared<WindowJobView>(*this);
-    connect(m_downloadButton, &QPushButton::clicked, this,
-            [this] { engine::onDownloadClicked(m_jobView); });
+    connect(m_downloadButton, &QPushButton::clicked, this, [this] {
+        const auto start = [view = m_jobView] { engine::onDownloadClicked(view); };
+        // Without an address nothing would be saved, so the folder does not matter yet.
+        if (m_addressBox->text().trimmed().isEmpty()) {
+            start();
+            return;
+        }
+        startWhenFolderThere(*this, m_folderBox->text(), start);
+    });
     connect(m_counterLabel, &CounterLabel::failureLinePressed, this, &MainWindow::retryFailed);
 
     fitToFrame();

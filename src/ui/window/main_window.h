@@ -96,10 +96,13 @@ public:
     QLabel* stylesheetCaption() const { return m_stylesheetCaption; }
 
 signals:
-    // A page job ended with no image listed at all: its page may show them only to a browser.
-    void pageJobFoundNoImage();
+    // A page job ended with no image listed at all: leftOutByFormat image links were found but
+    // not of the chosen format, and loginPage says whether a login page came instead of the
+    // item. Its page may show its images only to a browser.
+    void pageJobFoundNoImage(int leftOutByFormat, bool loginPage);
     void transfersChanged(int count);
-    // A job's last event has been shown. WindowJobView emits it on the window's thread.
+    // A job's last event has been shown; failed counts its failed page texts as the counter
+    // area does. WindowJobView emits it on the window's thread.
     void jobEnded(int saved, int failed);
     // A right press on the window's own background, at pointer (global coordinates).
     void popupMenuAsked(const QPoint& pointer);
