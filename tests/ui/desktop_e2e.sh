@@ -199,6 +199,10 @@ sleep 0.3
 xdotool key alt+F4
 until_true 10 gone "$shibei" || fail "the program did not end"
 
+# On stderr at most the one line that says the sandbox is off (when run as root).
+other_output=$(grep -v "^shibei: running as root: the web engine's sandbox is off$" "$work/shibei.log" || true)
+[ -z "$other_output" ] || fail "the program printed: $other_output"
+
 config_files=$(cd "$HOME/.config" && find . -type f | sort)
 [ "$config_files" = "./shibei/shibei.conf" ] ||
     fail "files under the configuration folder: $(echo "$config_files" | tr '\n' ' ')"

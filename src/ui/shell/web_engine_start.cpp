@@ -2,12 +2,38 @@
 
 #include <QByteArray>
 #include <QLoggingCategory>
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdio>
 #include <unistd.h>
 
 namespace shibei::ui {
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+// Qt's notes about what prepareWebEngine already decided and said in its own words: the
+// sandbox that it turned off, and the runtime folder that root's session lacks.
+bool alreadySaid(const QString& message) {
+    return message == QLatin1String("Sandboxing disabled by user.") ||
+           message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"));
+}
+
+// Any thread: Qt calls the handler wherever a message is made.
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (alreadySaid(message)) {
+        return;
+    }
+    if (previousHandler != nullptr) {
+        previousHandler(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+}
+
+} // namespace
 
 void prepareWebEngine() {
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
@@ -17,6 +43,11 @@ void prepareWebEngine() {
     if (qEnvironmentVariable("SHIBEI_RENDER_LOG") == QLatin1String("1")) {
         return;
     }
+    static const bool installed = [] {
+        previousHandler = qInstallMessageHandler(quietHandler);
+        return true;
+    }();
+    static_cast<void>(installed);
     // Rules in QT_LOGGING_RULES are applied after these, so a user's own still win.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
