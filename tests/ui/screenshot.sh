@@ -7,14 +7,14 @@ program=$1
 out=$2
 mkdir -p "$(dirname "$out")"
 
-if [ "${SHIBEI_INSIDE_XVFB:-}" != 1 ]; then
-    export SHIBEI_INSIDE_XVFB=1
-    exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
-fi
+script_name=screenshot
+xvfb=1
+# shellcheck source=../support/script_helpers.sh
+source "$(dirname "$0")/../support/script_helpers.sh"
 
-"$program" &
+"$program" >"$work/shibei.log" 2>&1 &
 pid=$!
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
+pids+=("$pid")
 
 window=
 for _ in $(seq 1 100); do
