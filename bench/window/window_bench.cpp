@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "event_wait.h"
-#include "input/input_boxes.h"
+#include "job_view/window_job_view.h"
 #include "loopback_server.h"
 #include "process.h"
 #include "temp_dir.h"
+#include "window/line_boxes.h"
 #include "window/main_window.h"
 #include "window/progress_bar.h"
 
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
     const std::string pageUrl = server.url("/item.htm");
 
     shibei::ui::MainWindow window;
+    shibei::ui::attachJobView(window);
     window.show();
     std::vector<double> windowSeconds;
     std::vector<double> cliSeconds;

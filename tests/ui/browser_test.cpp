@@ -35,12 +35,13 @@
 #include "browser/browser_window.h"
 #include "browser/image_picker.h"
 #include "event_wait.h"
-#include "input/input_boxes.h"
+#include "job_view/window_job_view.h"
 #include "loopback_server.h"
 #include "page_collector.h"
 #include "temp_dir.h"
 #include "text_codec.h"
 #include "window/format_box.h"
+#include "window/line_boxes.h"
 #include "window/list_box.h"
 #include "window/main_window.h"
 
@@ -241,6 +242,7 @@ void BrowserTest::initTestCase() {
 
 void BrowserTest::init() {
     m_window = std::make_unique<MainWindow>();
+    attachJobView(*m_window);
     attachBrowser(*m_window);
     m_window->folderBox()->setText(QString::fromStdString(m_folder.str()));
     m_window->show();

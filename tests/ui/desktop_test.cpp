@@ -27,17 +27,19 @@
 #include "engine/job_view.h"
 #include "event_wait.h"
 #include "input/input_boxes.h"
+#include "job_view/window_job_view.h"
 #include "popup_answer.h"
 #include "shell/app.h"
 #include "shell/command_line.h"
 #include "shell/qt_translations.h"
 #include "shell/remembered_settings.h"
-#include "shell/start_folder.h"
 #include "shell/tray_icon.h"
 #include "temp_dir.h"
 #include "window/format_box.h"
+#include "window/line_boxes.h"
 #include "window/list_box.h"
 #include "window/main_window.h"
+#include "window/start_folder.h"
 #include "window_controls.h"
 
 namespace shibei::ui {
@@ -162,6 +164,7 @@ void DesktopTest::droppedLinksFillTheAddressBox() {
     QFETCH(QString, address);
     QFETCH(QString, folder);
     MainWindow window;
+    attachJobView(window);
     attachInputs(window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -248,6 +251,7 @@ void DesktopTest::settingsAreRememberedAndNothingElseIsWritten() {
     QVERIFY(filesBelow(configFolder()).isEmpty());
     {
         MainWindow window;
+        attachJobView(window);
         attachInputs(window);
         const std::unique_ptr<TrayIcon> tray = onWindowCreated(window);
         window.show();
@@ -285,6 +289,7 @@ void DesktopTest::settingsAreRememberedAndNothingElseIsWritten() {
     QCOMPARE(settingsFilePath(), configFolder() + "/shibei/shibei.conf");
 
     MainWindow again;
+    attachJobView(again);
     const std::unique_ptr<TrayIcon> tray = onWindowCreated(again);
     QCOMPARE(again.folderBox()->text(), folder);
     QCOMPARE(again.formatBox()->currentText(), utf8(".png"));
@@ -301,6 +306,7 @@ void DesktopTest::unusableSettingsArePassedOver() {
     file.close();
 
     MainWindow window;
+    attachJobView(window);
     const std::unique_ptr<TrayIcon> tray = onWindowCreated(window);
     QCOMPARE(window.folderBox()->text(), startFolder());
     QCOMPARE(window.formatBox()->currentText(), utf8(".jpg"));

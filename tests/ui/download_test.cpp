@@ -17,11 +17,12 @@
 #include <vector>
 
 #include "event_wait.h"
-#include "input/input_boxes.h"
 #include "item_site.h"
+#include "job_view/window_job_view.h"
 #include "loopback_server.h"
 #include "temp_dir.h"
 #include "window/format_box.h"
+#include "window/line_boxes.h"
 #include "window/list_box.h"
 #include "window/main_window.h"
 #include "window/progress_bar.h"
@@ -68,6 +69,7 @@ private:
 
 void DownloadTest::init() {
     m_window = std::make_unique<MainWindow>();
+    attachJobView(*m_window);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
@@ -148,12 +150,12 @@ void DownloadTest::failedLinksAreTriedAgain() {
     m_window->addressBox()->setText(QString::fromStdString(server.url("/item.htm")));
     m_window->folderBox()->setText(QString::fromStdString(folder.str()));
     QSignalSpy ended(m_window.get(), &MainWindow::jobEnded);
-    QVERIFY(!m_window->canRetryFailed());
+    QVERIFY(!canRetryFailed(*m_window));
     QTest::mouseClick(m_window->downloadButton(), Qt::LeftButton);
     QVERIFY(testing::waitUntil([&] { return ended.count() == 1 && idle(); }));
     CounterLabel& counter = *m_window->counterLabel();
     QCOMPARE(counter.text(), QString::fromUtf8("新下载：1个文件\n已存在：0个\n失败：1个（红色）"));
-    QVERIFY(m_window->canRetryFailed());
+    QVERIFY(canRetryFailed(*m_window));
 
     back = true;
     server.clearRequests();
@@ -164,7 +166,7 @@ void DownloadTest::failedLinksAreTriedAgain() {
     QCOMPARE(folder.contents(),
              (std::map<std::string, std::string>{{"ok.png", body}, {"late.png", body}}));
     QCOMPARE(counter.text(), QString::fromUtf8("新下载：1个文件\n已存在：0个\n失败：0个"));
-    QVERIFY(!m_window->canRetryFailed());
+    QVERIFY(!canRetryFailed(*m_window));
     // The retried link is listed again below the job's own lines.
     QCOMPARE(lines(m_window->imageList()->toPlainText()).last(),
              QString::fromStdString(server.url("/img/late.png")));

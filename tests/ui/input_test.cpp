@@ -20,9 +20,11 @@
 
 #include "engine/files.h"
 #include "input/input_boxes.h"
+#include "job_view/window_job_view.h"
 #include "popup_answer.h"
 #include "temp_dir.h"
 #include "text_codec.h"
+#include "window/line_boxes.h"
 #include "window/list_box.h"
 #include "window/main_window.h"
 #include "window/progress_bar.h"
@@ -84,6 +86,7 @@ private:
 
 void InputTest::initTestCase() {
     m_window = std::make_unique<MainWindow>();
+    attachJobView(*m_window);
     attachInputs(*m_window);
     m_window->downloadButton()->disconnect(m_window.get());
     m_window->show();

@@ -25,15 +25,16 @@
 
 #include <memory>
 
-#include "browser/browser_pane.h"
 #include "browser/browser_window.h"
 #include "event_wait.h"
+#include "job_view/window_job_view.h"
 #include "shell/popup_menu.h"
-#include "shell/program_icon.h"
+#include "window/browser_pane.h"
 #include "window/format_box.h"
 #include "window/link_box.h"
 #include "window/list_box.h"
 #include "window/main_window.h"
+#include "window/program_icon.h"
 #include "window/progress_bar.h"
 #include "window/transparent_label.h"
 #include "window_controls.h"
@@ -145,6 +146,7 @@ private:
 
 void MainWindowTest::init() {
     m_window = std::make_unique<MainWindow>();
+    attachJobView(*m_window);
     // The panes start loading as they are made; their first results come from the event loop.
     m_loaderLoaded =
         std::make_unique<QSignalSpy>(m_window->loaderPane(), &QWebEngineView::loadFinished);

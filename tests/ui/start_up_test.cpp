@@ -24,7 +24,6 @@
 #include <memory>
 
 #include "engine/files.h"
-#include "input/input_boxes.h"
 #include "shell/app.h"
 #include "shell/running_program.h"
 #include "shell/tray_icon.h"
@@ -32,6 +31,7 @@
 #include "window/control_skin.h"
 #include "window/edit_look.h"
 #include "window/format_box.h"
+#include "window/line_boxes.h"
 #include "window/link_box.h"
 #include "window/list_box.h"
 #include "window/main_window.h"

@@ -21,10 +21,10 @@
 
 #include "engine/job_view.h"
 #include "event_wait.h"
+#include "job_view/window_job_view.h"
 #include "popup_answer.h"
 #include "shell/job_end_notice.h"
 #include "shell/popup_menu.h"
-#include "shell/program_icon.h"
 #include "shell/tray_and_menus.h"
 #include "shell/tray_icon.h"
 #include "shell/web_pages.h"
@@ -33,6 +33,7 @@
 #include "text_codec.h"
 #include "window/link_box.h"
 #include "window/main_window.h"
+#include "window/program_icon.h"
 #include "window/transparent_label.h"
 #include "window_controls.h"
 
@@ -137,6 +138,7 @@ private:
 void TrayAndMenusTest::initTestCase() {
     QApplication::setQuitOnLastWindowClosed(false);
     m_window = std::make_unique<MainWindow>();
+    attachJobView(*m_window);
     attachMenusAndLinks(*m_window);
     m_tray = std::make_unique<TrayIcon>(*m_window, programIcon(), toText(utf8("拾贝画匣")));
 }

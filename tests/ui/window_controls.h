@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QWebEngineView>
 
-#include "input/input_boxes.h"
 #include "window/format_box.h"
+#include "window/line_boxes.h"
 #include "window/link_box.h"
 #include "window/list_box.h"
 #include "window/main_window.h"

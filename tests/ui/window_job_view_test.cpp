@@ -18,9 +18,9 @@
 
 #include "engine/job_view.h"
 #include "event_wait.h"
-#include "input/input_boxes.h"
 #include "job_view/window_job_view.h"
 #include "window/format_box.h"
+#include "window/line_boxes.h"
 #include "window/list_box.h"
 #include "window/main_window.h"
 #include "window/progress_bar.h"
@@ -94,6 +94,7 @@ private:
 
 void WindowJobViewTest::init() {
     m_window = std::make_unique<MainWindow>();
+    attachJobView(*m_window);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     m_view = m_window->jobView();

@@ -20,11 +20,11 @@
 #include "engine/item_job.h"
 #include "engine/item_plan.h"
 #include "image_requests.h"
-#include "input/input_boxes.h"
 #include "long_image.h"
 #include "page_collector.h"
 #include "text_codec.h"
 #include "window/format_box.h"
+#include "window/line_boxes.h"
 #include "window/main_window.h"
 
 namespace shibei::ui {

@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QWebEngineView>
 
-#include "input/input_boxes.h"
+#include "window/line_boxes.h"
 #include "window/list_box.h"
 #include "window/main_window.h"
 

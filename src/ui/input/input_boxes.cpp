@@ -1,8 +1,6 @@
 #include "input/input_boxes.h"
 
-#include <QFocusEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QWebEngineView>
 
@@ -10,8 +8,8 @@
 #include "input/folder_dialog.h"
 #include "input/window_keys.h"
 #include "input/window_moving.h"
-#include "shell/start_folder.h"
 #include "text_codec.h"
+#include "window/line_boxes.h"
 #include "window/list_box.h"
 #include "window/main_window.h"
 #include "window/progress_bar.h"
@@ -20,55 +18,9 @@ namespace shibei::ui {
 
 namespace {
 
-constexpr const char* Scheme = "http://";
 constexpr const char* BrowseTitle = "选择要下载的位置";
 
-// A box loses the focus to another control or another window; opening a menu (its own editing
-// menu included) does not take the focus away from it.
-bool lostFocus(const QFocusEvent& event) {
-    return event.reason() != Qt::PopupFocusReason;
-}
-
-void setBoxText(QLineEdit& box, const QString& text) {
-    // Left alone when unchanged, so the caret, the selection and undo survive.
-    if (box.text() != text) {
-        box.setText(text);
-    }
-}
-
 } // namespace
-
-text::Text normalizeAddress(const text::Text& address) {
-    return text::concatText({Scheme, text::replaceText(address, Scheme)});
-}
-
-AddressBox::AddressBox(QWidget* parent) : QLineEdit(parent) {}
-
-void AddressBox::focusOutEvent(QFocusEvent* event) {
-    // Before the line edit's own handling, which tells editingFinished with the text it finds.
-    if (lostFocus(*event)) {
-        setBoxText(*this, toQString(normalizeAddress(toText(text()))));
-    }
-    QLineEdit::focusOutEvent(event);
-}
-
-void AddressBox::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        clear();
-        return;
-    }
-    QLineEdit::mouseDoubleClickEvent(event);
-}
-
-FolderBox::FolderBox(QWidget* parent) : QLineEdit(parent) {}
-
-void FolderBox::focusOutEvent(QFocusEvent* event) {
-    // Only the empty text: a box of blanks is the user's and stays.
-    if (lostFocus(*event) && text().isEmpty()) {
-        setBoxText(*this, startFolder());
-    }
-    QLineEdit::focusOutEvent(event);
-}
 
 void connectBrowseButton(QPushButton& browseButton, QLineEdit& folderBox) {
     QObject::connect(&browseButton, &QPushButton::clicked, &folderBox, [&folderBox] {

@@ -1,42 +1,17 @@
 #pragma once
 
-// The input boxes' own behaviour: the address box is normalised when it loses the focus and
-// emptied by a double-click, the folder box is refilled with its start folder (start_folder.h)
-// when it loses the focus empty, and the browse button puts a chosen folder into the folder box.
+// What the window's inputs do beyond their own boxes (window/line_boxes.h): the browse button
+// puts a chosen folder into the folder box, and the keys, the moving by the background and the
+// address drop are installed on the window.
 //
 // Thread: the window's thread.
 
-#include <QLineEdit>
-
-#include "text/text.h"
-
+class QLineEdit;
 class QPushButton;
 
 namespace shibei::ui {
 
 class MainWindow;
-
-// The text with every "http://" (lower case only) removed and one put in front.
-text::Text normalizeAddress(const text::Text& address);
-
-// 编辑框4.
-class AddressBox : public QLineEdit {
-public:
-    explicit AddressBox(QWidget* parent = nullptr);
-
-protected:
-    void focusOutEvent(QFocusEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-};
-
-// 编辑框2.
-class FolderBox : public QLineEdit {
-public:
-    explicit FolderBox(QWidget* parent = nullptr);
-
-protected:
-    void focusOutEvent(QFocusEvent* event) override;
-};
 
 void connectBrowseButton(QPushButton& browseButton, QLineEdit& folderBox);
 

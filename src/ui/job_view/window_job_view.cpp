@@ -14,11 +14,14 @@
 #include <map>
 #include <optional>
 
-#include "input/input_boxes.h"
+#include "engine/dispatch.h"
+#include "engine/retry_job.h"
 #include "job_view/captions.h"
 #include "job_view/failure_caption.h"
 #include "text_codec.h"
+#include "window/folder_check.h"
 #include "window/format_box.h"
+#include "window/line_boxes.h"
 #include "window/list_box.h"
 #include "window/main_window.h"
 #include "window/progress_bar.h"
@@ -374,6 +377,42 @@ void WindowJobView::jobFinished(engine::JobId job, engine::JobKind kind,
         }
         emit window.jobEnded(counts.saved, counts.failed + counts.failedTexts);
     });
+}
+
+std::shared_ptr<WindowJobView> attachJobView(MainWindow& window) {
+    auto view = std::make_shared<WindowJobView>(window);
+    window.setJobView(view);
+    QObject::connect(&window, &MainWindow::goingAway, &window, [view] { view->forgetWindow(); });
+    QObject::connect(window.downloadButton(), &QPushButton::clicked, &window, [&window, view] {
+        const auto start = [view] { engine::onDownloadClicked(view); };
+        // Without an address nothing would be saved, so the folder does not matter yet.
+        if (window.addressBox()->text().trimmed().isEmpty()) {
+            start();
+            return;
+        }
+        startWhenFolderThere(window, window.folderBox()->text(), start);
+    });
+    QObject::connect(window.counterLabel(), &CounterLabel::failureLinePressed, &window,
+                     [&window] { retryFailed(window); });
+    return view;
+}
+
+bool canRetryFailed(const MainWindow& window) {
+    const auto view = std::dynamic_pointer_cast<WindowJobView>(window.jobView());
+    return view != nullptr && window.downloadButton()->isEnabled() &&
+           !view->lastFailedLinks().empty();
+}
+
+void retryFailed(MainWindow& window) {
+    if (!canRetryFailed(window)) {
+        return;
+    }
+    // The button goes busy with the job's first event; until then a second press must not
+    // start the same links twice.
+    window.downloadButton()->setEnabled(false);
+    const auto view = std::dynamic_pointer_cast<WindowJobView>(window.jobView());
+    engine::startWorker(
+        [view, links = view->lastFailedLinks()] { engine::retryJob(*view, links); });
 }
 
 } // namespace shibei::ui

@@ -37,8 +37,8 @@ public:
     explicit WindowJobView(MainWindow& window);
     ~WindowJobView() override;
 
-    // The window calls this first thing in its destructor, on its thread: from then on every
-    // event is dropped, also those already queued.
+    // Called first thing in the window's destructor, on its thread: from then on every event is
+    // dropped, also those already queued.
     void forgetWindow();
 
     // Shows every queued event now. Thread: the window's. For tests and the window's own close.
@@ -80,5 +80,18 @@ private:
     // read; written by workers at the moment they report.
     std::atomic<std::int32_t> m_position{0};
 };
+
+// Gives the window its WindowJobView and wires what the view serves: the download button starts
+// a job through it (once a missing save folder has been made), a press on the counter's failure
+// line tries the failed links again, and the window's destructor silences it. Call once, on the
+// window's thread, after the window's boxes hold their start values.
+std::shared_ptr<WindowJobView> attachJobView(MainWindow& window);
+
+// Whether retryFailed would start a job: the button is idle and the last job failed some links.
+bool canRetryFailed(const MainWindow& window);
+// Starts a job that tries the links the last job failed once more (the pop-up menu's 重试失败
+// and a press on the counter's failure line). Nothing happens while a page job runs or when
+// the last job failed none.
+void retryFailed(MainWindow& window);
 
 } // namespace shibei::ui

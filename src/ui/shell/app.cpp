@@ -13,20 +13,22 @@
 #include "engine/files.h"
 #include "engine/interrupt_cleanup.h"
 #include "input/input_boxes.h"
+#include "job_view/window_job_view.h"
 #include "shell/command_line.h"
 #include "shell/job_end_notice.h"
-#include "shell/program_icon.h"
 #include "shell/qt_translations.h"
 #include "shell/remembered_settings.h"
 #include "shell/running_program.h"
-#include "shell/start_folder.h"
 #include "shell/tray_and_menus.h"
 #include "shell/tray_icon.h"
 #include "shell/web_engine_start.h"
 #include "text_codec.h"
 #include "window/control_skin.h"
+#include "window/line_boxes.h"
 #include "window/list_box.h"
 #include "window/main_window.h"
+#include "window/program_icon.h"
+#include "window/start_folder.h"
 
 #ifndef SHIBEI_VERSION
 #define SHIBEI_VERSION "0.0.0.0"
@@ -110,6 +112,7 @@ int runApp(int argc, char* argv[]) {
         showCreationFailure("no native window");
         return EXIT_FAILURE;
     }
+    attachJobView(*window);
     attachInputs(*window);
     attachMenusAndLinks(*window);
     // The window's close ends the loop, however it was asked to.

@@ -6,8 +6,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include "input/input_boxes.h"
 #include "window/format_box.h"
+#include "window/line_boxes.h"
 #include "window/main_window.h"
 
 namespace shibei::ui {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "browser/browser_window.h"
+#include "job_view/window_job_view.h"
 #include "shell/popup_menu.h"
 #include "shell/web_pages.h"
 #include "shell/window_entries.h"
@@ -51,7 +52,7 @@ void carryOut(QWidget& window, const QAction* chosen) {
     }
     if (chosen->objectName() == QString::fromUtf8(RetryEntryName)) {
         if (auto* mainWindow = qobject_cast<MainWindow*>(&window)) {
-            mainWindow->retryFailed();
+            retryFailed(*mainWindow);
         }
         return;
     }
@@ -76,7 +77,7 @@ void showPopupMenu(QWidget& window, MenuPlacement placement, const QPoint& point
         // After every entry the menu has always had, so that none of them moves.
         QAction* retry = menu->addAction(QString::fromUtf8(RetryEntryName));
         retry->setObjectName(QString::fromUtf8(RetryEntryName));
-        retry->setEnabled(mainWindow->canRetryFailed());
+        retry->setEnabled(canRetryFailed(*mainWindow));
     }
     QPoint topLeft = pointer + BesideCursorOffset;
     LeftButtonChooses leftButtonOnly;

@@ -7,8 +7,8 @@
 #include <QMenu>
 #include <QUrl>
 
-#include "input/input_boxes.h"
 #include "shell/popup_menu.h"
+#include "window/line_boxes.h"
 #include "window/main_window.h"
 
 namespace shibei::ui {

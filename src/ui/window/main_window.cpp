@@ -14,17 +14,13 @@
 
 #include <algorithm>
 
-#include "browser/browser_pane.h"
-#include "engine/dispatch.h"
-#include "engine/retry_job.h"
-#include "input/input_boxes.h"
-#include "job_view/window_job_view.h"
-#include "shell/program_icon.h"
+#include "window/browser_pane.h"
 #include "window/edit_look.h"
-#include "window/folder_check.h"
 #include "window/format_box.h"
+#include "window/line_boxes.h"
 #include "window/link_box.h"
 #include "window/list_box.h"
+#include "window/program_icon.h"
 #include "window/progress_bar.h"
 #include "window/transparent_label.h"
 #include "window/window_background.h"
@@ -64,25 +60,13 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     createControls();
     setUpKeyboardOrder();
 
-    m_jobView = std::make_shared<WindowJobView>(*this);
-    connect(m_downloadButton, &QPushButton::clicked, this, [this] {
-        const auto start = [view = m_jobView] { engine::onDownloadClicked(view); };
-        // Without an address nothing would be saved, so the folder does not matter yet.
-        if (m_addressBox->text().trimmed().isEmpty()) {
-            start();
-            return;
-        }
-        startWhenFolderThere(*this, m_folderBox->text(), start);
-    });
-    connect(m_counterLabel, &CounterLabel::failureLinePressed, this, &MainWindow::retryFailed);
-
     fitToFrame();
     move(centredPosition());
 }
 
 MainWindow::~MainWindow() {
     // Before any control goes: a job's call that is still queued must find no window.
-    m_jobView->forgetWindow();
+    emit goingAway();
 }
 
 // Created bottom first: a later sibling is drawn over an earlier one, and the order of creation
@@ -173,6 +157,10 @@ std::shared_ptr<engine::JobView> MainWindow::jobView() const {
     return m_jobView;
 }
 
+void MainWindow::setJobView(std::shared_ptr<engine::JobView> view) {
+    m_jobView = std::move(view);
+}
+
 void MainWindow::setTransfers(int count) {
     count = std::clamp(count, 1, MaximumTransfers);
     if (count != m_transfers) {
@@ -204,22 +192,6 @@ void MainWindow::mousePressEvent(QMouseEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     emit closing();
     QWidget::closeEvent(event);
-}
-
-bool MainWindow::canRetryFailed() const {
-    return m_downloadButton->isEnabled() && !m_jobView->lastFailedLinks().empty();
-}
-
-void MainWindow::retryFailed() {
-    if (!canRetryFailed()) {
-        return;
-    }
-    // The button goes busy with the job's first event; until then a second press must not
-    // start the same links twice.
-    m_downloadButton->setEnabled(false);
-    std::shared_ptr<engine::JobView> view = m_jobView;
-    engine::startWorker(
-        [view, links = m_jobView->lastFailedLinks()] { engine::retryJob(*view, links); });
 }
 
 } // namespace shibei::ui

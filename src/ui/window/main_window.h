@@ -1,9 +1,9 @@
 #pragma once
 
-// The main window: every control of the program at its fixed place, the keyboard order, and the
-// JobView through which jobs reach the controls. The address and folder boxes bring their own
-// behaviour (input_boxes.h); start-up, the tray, the menus, the keys and the moving by the
-// background hook in from outside through the accessors and the signals.
+// The main window: every control of the program at its fixed place, the keyboard order, and a
+// place for the JobView through which jobs reach the controls. The address and folder boxes
+// bring their own behaviour (line_boxes.h); the job view, start-up, the tray, the menus, the keys
+// and the moving by the background hook in from outside through the accessors and the signals.
 //
 // Thread: everything here runs on the thread that made the window (the user-interface thread),
 // except jobView()'s calls, which WindowJobView carries over to it.
@@ -34,7 +34,6 @@ class FormatBox;
 class LinkBox;
 class ListBox;
 class ProgressBar;
-class WindowJobView;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -55,8 +54,10 @@ public:
     // OuterSize. Runs by itself whenever the frame becomes known or changes.
     void fitToFrame();
 
-    // Shared with every job the download button starts; lives as long as the last of them.
+    // Shared with every job the download button starts; lives as long as the last of them. Set
+    // once, by whoever wires the download button (attachJobView); empty until then.
     std::shared_ptr<engine::JobView> jobView() const;
+    void setJobView(std::shared_ptr<engine::JobView> view);
 
     // How many images a page job fetches at once, 1..16 (1: one after another). A setting of the
     // window without a control of its own: the pop-up menu's 同时下载 shows and changes it.
@@ -64,12 +65,6 @@ public:
     int transfers() const { return m_transfers; }
     // Clamps count into 1..MaximumTransfers.
     void setTransfers(int count);
-
-    // Starts a job that tries the links the last job failed once more (the pop-up menu's 重试失败
-    // and a press on the counter's failure line). Nothing happens while a page job runs or when
-    // the last job failed none.
-    void retryFailed();
-    bool canRetryFailed() const;
 
     // The controls that take the keyboard focus, in Tab order.
     const QList<QWidget*>& keyboardOrder() const { return m_keyboardOrder; }
@@ -106,6 +101,8 @@ signals:
     void jobEnded(int saved, int failed);
     // A right press on the window's own background, at pointer (global coordinates).
     void popupMenuAsked(const QPoint& pointer);
+    // First thing in the destructor, before any control goes.
+    void goingAway();
     // The window is closing, however it was asked to: the close button, Alt+F4, the window menu
     // or the pop-up menu's posted close.
     void closing();
@@ -141,7 +138,7 @@ private:
     QLabel* m_stylesheetCaption = nullptr;
 
     QList<QWidget*> m_keyboardOrder;
-    std::shared_ptr<WindowJobView> m_jobView;
+    std::shared_ptr<engine::JobView> m_jobView;
     int m_transfers = 1;
     bool m_frameFitted = false;
     QMargins m_fittedFrame;

@@ -1,4 +1,4 @@
-#include "shell/start_folder.h"
+#include "window/start_folder.h"
 
 #include <QDir>
 #include <QFileInfo>

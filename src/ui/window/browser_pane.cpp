@@ -1,4 +1,4 @@
-#include "browser/browser_pane.h"
+#include "window/browser_pane.h"
 
 namespace shibei::ui {
 

@@ -1,4 +1,4 @@
-#include "shell/program_icon.h"
+#include "window/program_icon.h"
 
 #include <QImage>
 #include <QPixmap>
