@@ -33,8 +33,10 @@ find_window() {
     done
     return 1
 }
-# The browser's profile, and so its login, in a data folder of this run alone.
+# The browser's profile, and so its login, in a data folder of this run alone; the settings too,
+# so that a program the user runs meanwhile is neither handed this run's window nor its folder.
 export XDG_DATA_HOME="$work/data"
+export XDG_CONFIG_HOME="$work/config"
 "$site_server" --log --second-origin --cookie-wall /item.html "$sample" >"$work/site.log" 2>&1 &
 pids+=($!)
 site_started() { [ "$(grep -c '^http://' "$work/site.log")" = 2 ]; }

@@ -12,6 +12,8 @@ xvfb=1
 # shellcheck source=../support/script_helpers.sh
 source "$(dirname "$0")/../support/script_helpers.sh"
 
+# Settings of this run alone: a program that the user runs meanwhile is not the one shown.
+export XDG_CONFIG_HOME="$work/config"
 "$program" >"$work/shibei.log" 2>&1 &
 pid=$!
 pids+=("$pid")
