@@ -7,7 +7,10 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME shibei)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Shibei developers")
-set(SHIBEI_PACKAGE_MAINTAINER "The Shibei developers <shibei@localhost>"
+# A placeholder for whoever builds the package to set (-DSHIBEI_PACKAGE_MAINTAINER=...): example.org
+# is reserved for examples (RFC 2606), so it reaches no one, but it is a well-formed host, which
+# lintian asks of the field (localhost is not).
+set(SHIBEI_PACKAGE_MAINTAINER "The Shibei developers <shibei@example.org>"
     CACHE STRING "The Maintainer field of the .deb")
 set(CPACK_PACKAGE_CONTACT ${SHIBEI_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch image downloader for Taobao and Tmall item pages")
@@ -27,6 +30,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# No maintainer scripts: the one shared object, the rendering module, is private and needs no
+# ldconfig; src/render/CMakeLists.txt says how it keeps CPack from adding the calls.
 # HTTPS answers are checked against the system's certificates, which libcurl only recommends.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates")
 # The window's captions are Chinese: without a CJK font they show as boxes, and without Qt's
