@@ -95,6 +95,10 @@ void InputTest::initTestCase() {
 }
 
 void InputTest::init() {
+    // A menu of an earlier test that a loaded machine has not closed yet would keep the focus.
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+    }
     m_window->move(0, 0);
     // A dialog of an earlier test may have left another window active.
     m_window->activateWindow();
@@ -287,7 +291,7 @@ void InputTest::enterKey() {
     QLineEdit& address = *m_window->addressBox();
     address.setText(utf8("a.cn/item.htm"));
     target->setFocus();
-    QVERIFY(target->hasFocus());
+    QTRY_VERIFY(target->hasFocus());
     m_window->downloadButton()->setEnabled(buttonEnabled);
     QSignalSpy clicked(m_window->downloadButton(), &QPushButton::clicked);
 
