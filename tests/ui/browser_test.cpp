@@ -26,6 +26,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -44,6 +45,7 @@
 #include "window/line_boxes.h"
 #include "window/list_box.h"
 #include "window/main_window.h"
+#include "window/transparent_label.h"
 
 namespace shibei::ui {
 
@@ -213,6 +215,7 @@ private slots:
     void groupTickBoxTicksItsGroup();
     void minSizeUnticksAndTicksAgain();
     void savesTheChosenIntoTheirFolders();
+    void failedPicturesOfASaveAreRetriedWhereTheyBelong();
 
 private:
     bool pageShows(const QString& path) const;
@@ -640,6 +643,54 @@ void BrowserTest::savesTheChosenIntoTheirFolders() {
         return listed.count(QLatin1Char('\n')) == static_cast<int>(saved) &&
                listed.contains(QString::fromStdString(server.url("/img/other1.png")));
     }));
+}
+
+// 重试失败 after a browser save runs the same save again: the picture that failed goes into its
+// role's folder under its number, and what came the first time is found already there.
+void BrowserTest::failedPicturesOfASaveAreRetriedWhereTheyBelong() {
+    testing::LoopbackServer server;
+    const std::string first = pngOf(300, 300, Qt::red);
+    const std::string second = pngOf(300, 300, Qt::blue);
+    std::atomic<bool> secondServed{false};
+    server.serve("/img/m1.png", first, "image/png");
+    server.server().Get("/img/m2.png", [&](const httplib::Request&, httplib::Response& response) {
+        if (secondServed) {
+            response.set_content(second, "image/png");
+        } else {
+            response.status = 404;
+        }
+    });
+    server.start();
+    render::Collected found;
+    found.item.id = "77";
+    found.item.title = toText(QString::fromUtf8("杯子"));
+    found.item.address = server.url("/item.htm?id=77");
+    for (const char* path : {"/img/m1.png", "/img/m2.png"}) {
+        found.item.links.push_back(at(engine::ImageGroup::Main, 300, 300));
+        found.item.links.back().address = server.url(path);
+    }
+    found.address = QString::fromStdString(found.item.address);
+    BrowserWindow& browser = openBrowserWindow(*m_window);
+    browser.showPicker(found);
+    QVERIFY(browser.picker() != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(browser.picker()));
+    QTest::keyClick(browser.picker()->tree(), Qt::Key_Return);
+
+    const std::filesystem::path main =
+        m_folder.path() / std::filesystem::path("77 杯子") / std::filesystem::path("主图");
+    QVERIFY(testing::waitUntil([&] { return canRetryFailed(*m_window); }));
+    QVERIFY(std::filesystem::exists(main / "01.png"));
+    QVERIFY(!std::filesystem::exists(main / "02.png"));
+
+    secondServed = true;
+    retryFailed(*m_window);
+    QVERIFY(testing::waitUntil([&] {
+        return std::filesystem::exists(main / "02.png") &&
+               m_window->counterLabel()->text().contains(QString::fromUtf8("已存在：1个"));
+    }));
+    std::ifstream in(main / "02.png", std::ios::binary);
+    QVERIFY(std::string(std::istreambuf_iterator<char>(in), {}) == second);
+    QVERIFY(!std::filesystem::exists(m_folder.path() / "m2.png"));
 }
 
 } // namespace shibei::ui

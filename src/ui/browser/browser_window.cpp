@@ -20,6 +20,7 @@
 #include "engine/item_job.h"
 #include "engine/item_plan.h"
 #include "image_requests.h"
+#include "job_view/window_job_view.h"
 #include "long_image.h"
 #include "page_collector.h"
 #include "text_codec.h"
@@ -181,10 +182,18 @@ void BrowserWindow::saveChosen(const ImagePicker& picker) {
     extras.referer = m_view->url().toString(QUrl::FullyEncoded).toStdString();
     const std::shared_ptr<engine::JobView> view = m_mainWindow->jobView();
     const bool longImage = picker.longImage();
-    engine::startWorker([view, item = picker.item(), plan, extras, longImage] {
+    // Run again, the same job saves what failed and finds the rest already there.
+    std::function<void()> save = [view, item = picker.item(), plan, extras, longImage] {
         const engine::ItemSaved saved = engine::itemJob(*view, item, plan, extras);
         if (longImage) {
             writeDescriptionLongImage(plan, saved);
+        }
+    };
+    engine::startWorker([view, save = std::move(save)] {
+        if (const auto windowView = std::dynamic_pointer_cast<WindowJobView>(view)) {
+            windowView->runRetryable(save);
+        } else {
+            save();
         }
     });
 }

@@ -112,6 +112,10 @@ struct WindowJobView::Queue {
     // The links each running job failed, by their index; and those of the last job to end.
     std::map<engine::JobId, std::map<std::int32_t, text::Text>> failedLinks;
     std::vector<text::Text> lastFailedLinks;
+    // The running jobs that runRetryable started, with their way to run again; and the last
+    // one to end's.
+    std::map<engine::JobId, std::function<void()>> retries;
+    std::function<void()> lastRetry;
 
     ~Queue() {
         if (QThread::currentThread() == relay->thread()) {
@@ -190,11 +194,30 @@ void WindowJobView::forgetWindow() {
     m_queue->listings.clear();
     m_queue->failedLinks.clear();
     m_queue->lastFailedLinks.clear();
+    m_queue->retries.clear();
+    m_queue->lastRetry = nullptr;
     m_position = 0;
 }
 
 std::vector<text::Text> WindowJobView::lastFailedLinks() const {
     return m_queue->lastFailedLinks;
+}
+
+namespace {
+
+// The job that runRetryable runs on this worker thread, until the first job it starts takes it.
+thread_local const std::function<void()>* t_retryable = nullptr;
+
+} // namespace
+
+void WindowJobView::runRetryable(const std::function<void()>& job) {
+    t_retryable = &job;
+    job();
+    t_retryable = nullptr;
+}
+
+std::function<void()> WindowJobView::lastRetry() const {
+    return m_queue->lastRetry;
 }
 
 void WindowJobView::flushNow() {
@@ -264,8 +287,17 @@ std::int32_t WindowJobView::progressPosition() {
     return m_position;
 }
 
-void WindowJobView::jobStarted(engine::JobId, engine::JobKind kind) {
-    post([kind](MainWindow& window, Batch&) {
+void WindowJobView::jobStarted(engine::JobId job, engine::JobKind kind) {
+    std::function<void()> retry;
+    if (t_retryable != nullptr) {
+        retry = *t_retryable;
+        t_retryable = nullptr;
+    }
+    const std::shared_ptr<Queue> queue = m_queue;
+    post([queue, job, kind, retry = std::move(retry)](MainWindow& window, Batch&) {
+        if (retry) {
+            queue->retries[job] = retry;
+        }
         window.downloadButton()->setText(QString::fromUtf8(BusyCaption));
         if (kind == engine::JobKind::Page) {
             window.downloadButton()->setEnabled(false);
@@ -355,6 +387,11 @@ void WindowJobView::jobFinished(engine::JobId job, engine::JobKind kind,
             queue->lastFailedLinks.push_back(link);
         }
         queue->failedLinks.erase(job);
+        const auto retry = queue->retries.find(job);
+        queue->lastRetry = retry != queue->retries.end() ? retry->second : nullptr;
+        if (retry != queue->retries.end()) {
+            queue->retries.erase(retry);
+        }
         const QString firstText = queue->firstFailedText[job];
         queue->firstFailedText.erase(job);
         CounterLabel& counter = *window.counterLabel();
@@ -411,6 +448,10 @@ void retryFailed(MainWindow& window) {
     // start the same links twice.
     window.downloadButton()->setEnabled(false);
     const auto view = std::dynamic_pointer_cast<WindowJobView>(window.jobView());
+    if (std::function<void()> again = view->lastRetry()) {
+        engine::startWorker([view, again = std::move(again)] { view->runRetryable(again); });
+        return;
+    }
     engine::startWorker(
         [view, links = view->lastFailedLinks()] { engine::retryJob(*view, links); });
 }

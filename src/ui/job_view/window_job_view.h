@@ -47,6 +47,13 @@ public:
     // The links that the last job to end failed, in the order of listing. Thread: the window's.
     std::vector<text::Text> lastFailedLinks() const;
 
+    // Runs job here, on its worker thread. The first job it starts through this view is
+    // retried by running job again, rather than by its failed links' names: a browser save
+    // keeps its cookies, its folders and its record that way (what it saved is already there).
+    void runRetryable(const std::function<void()>& job);
+    // The last job to end's own way to be retried, or empty: by its links. Thread: the window's.
+    std::function<void()> lastRetry() const;
+
     WindowJobView(const WindowJobView&) = delete;
     WindowJobView& operator=(const WindowJobView&) = delete;
 
