@@ -6,24 +6,36 @@
 #   until_true SECONDS CMD   retries CMD every 0.1 s until it succeeds
 #   shot NAME                a screenshot of the whole screen into artifacts
 
-# SHIBEI_XVFB_TRIES counts the screens started for this run. The script starts no client before
-# its screen answers; one that does not answer within 10 s is given up for a new one, twice.
-if [ "${xvfb:-}" = 1 ]; then
-    tries=${SHIBEI_XVFB_TRIES:-0}
-    if [ "$tries" -gt 0 ]; then
-        for _ in $(seq 1 100); do
-            xprop -root -len 0 >/dev/null 2>&1 && break
-            sleep 0.1
-        done
-    fi
-    if [ "$tries" = 0 ] || ! xprop -root -len 0 >/dev/null 2>&1; then
-        if [ "$tries" -ge 3 ]; then
-            echo "$script_name: no screen answered after $tries tries" >&2
-            exit 1
-        fi
-        export SHIBEI_XVFB_TRIES=$((tries + 1))
+# With xvfb=1 the script runs as a child of xvfb-run on a screen of its own, up to three times: a
+# screen that does not answer within 10 s, or stops answering before the test is through, says
+# nothing of the program, so the child leaves a word in SHIBEI_SCREEN_LOST and the test goes again
+# on a new screen. (xvfb-run itself ends with 1 once its server has gone, whatever the test said.)
+if [ "${xvfb:-}" = 1 ] && [ -z "${SHIBEI_SCREEN_LOST:-}" ]; then
+    SHIBEI_SCREEN_LOST=$(mktemp)
+    export SHIBEI_SCREEN_LOST
+    for try in 1 2 3; do
+        : >"$SHIBEI_SCREEN_LOST"
         # A display number of its own, so that other tests' screens starting at once do not clash.
-        exec xvfb-run -a -n $((200 + RANDOM % 700)) -s "-screen 0 1280x800x24" "$0" "$@"
+        status=0
+        xvfb-run -a -n $((200 + RANDOM % 700)) -s "-screen 0 1280x800x24" "$0" "$@" || status=$?
+        if [ ! -s "$SHIBEI_SCREEN_LOST" ]; then
+            rm -f "$SHIBEI_SCREEN_LOST"
+            exit "$status"
+        fi
+        echo "$script_name: screen $try lost ($(cat "$SHIBEI_SCREEN_LOST")): the test goes again" >&2
+    done
+    rm -f "$SHIBEI_SCREEN_LOST"
+    exit 1
+fi
+screen_answers() { xprop -root -len 0 >/dev/null 2>&1; }
+if [ "${xvfb:-}" = 1 ]; then
+    for _ in $(seq 1 100); do
+        screen_answers && break
+        sleep 0.1
+    done
+    if ! screen_answers; then
+        echo "$DISPLAY never answered" >"$SHIBEI_SCREEN_LOST"
+        exit 1
     fi
 fi
 
@@ -38,6 +50,10 @@ cleanup() {
 trap cleanup EXIT
 
 fail() {
+    if [ "${xvfb:-}" = 1 ] && ! screen_answers; then
+        echo "$DISPLAY stopped answering: $*" >"$SHIBEI_SCREEN_LOST"
+        exit 1
+    fi
     echo "$script_name: $*" >&2
     if [ -n "${artifacts:-}" ]; then
         import -window root "$artifacts/${script_name}_failure.png" 2>/dev/null || true
