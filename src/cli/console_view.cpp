@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "cli/options.h"
@@ -175,29 +176,125 @@ bool ConsoleView::addressUnanswered() const {
 
 void ConsoleView::finishProgress() {
     std::lock_guard lock(m_mutex);
-    if (m_progressShowing) {
-        std::fputs("\r\033[K", stderr);
-        m_progressShowing = false;
+    eraseProgress();
+}
+
+void ConsoleView::itemRendering(const text::Text& address) {
+    std::lock_guard lock(m_mutex);
+    eraseProgress();
+    m_itemLines.push_back({address, false});
+    drawProgress();
+}
+
+void ConsoleView::itemSaving(const text::Text& address) {
+    std::lock_guard lock(m_mutex);
+    eraseProgress();
+    const auto line = std::find_if(m_itemLines.begin(), m_itemLines.end(),
+                                   [&](const ItemLine& item) { return item.address == address; });
+    if (line != m_itemLines.end()) {
+        line->saving = true;
+    } else {
+        m_itemLines.push_back({address, true});
     }
+    m_position = 0;
+    drawProgress();
+}
+
+void ConsoleView::itemEnded(const text::Text& address, bool saved) {
+    std::lock_guard lock(m_mutex);
+    eraseProgress();
+    const auto line = std::find_if(m_itemLines.begin(), m_itemLines.end(),
+                                   [&](const ItemLine& item) { return item.address == address; });
+    if (line != m_itemLines.end()) {
+        m_itemLines.erase(line);
+    }
+    ++(saved ? m_itemsSaved : m_itemsFailed);
+    drawProgress();
+}
+
+std::pair<int, int> ConsoleView::items() const {
+    std::lock_guard lock(m_mutex);
+    return {m_itemsSaved, m_itemsFailed};
 }
 
 void ConsoleView::printLine(std::FILE* stream, const std::string& line) {
-    if (m_progressShowing) {
-        std::fputs("\r\033[K", stderr);
-    }
+    eraseProgress();
     std::fprintf(stream, "%s\n", line.c_str());
     drawProgress();
+}
+
+namespace {
+
+// Columns of the terminal on stderr; 80 where it does not say.
+int terminalColumns() {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return 80;
+}
+
+// line cut to at most columns terminal cells (a character past U+1100 counted as two, as CJK
+// takes), so that it never wraps and the lines above can be found again to be erased.
+std::string fitted(const std::string& line, int columns) {
+    int used = 0;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const auto byte = static_cast<unsigned char>(line[at]);
+        const std::size_t length = byte < 0x80 ? 1 : byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : 4;
+        const int cells = length >= 3 ? 2 : 1;
+        if (used + cells > columns) {
+            break;
+        }
+        used += cells;
+        at += length;
+    }
+    return line.substr(0, std::min(at, line.size()));
+}
+
+std::string bar(std::int32_t position) {
+    constexpr int Width = 30;
+    const int shown = std::min<std::int32_t>(position, 100);
+    const int filled = shown * Width / 100;
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%3d%%", shown);
+    return "[" + std::string(filled, '#') + std::string(Width - filled, ' ') + "] " + percent;
+}
+
+} // namespace
+
+void ConsoleView::eraseProgress() {
+    if (!m_progressShowing) {
+        return;
+    }
+    std::fputs("\r\033[K", stderr);
+    for (int line = 1; line < m_progressLines; ++line) {
+        std::fputs("\033[A\033[K", stderr);
+    }
+    m_progressShowing = false;
+    m_progressLines = 0;
 }
 
 void ConsoleView::drawProgress() {
     if (!m_progressOnTerminal) {
         return;
     }
-    constexpr int Width = 30;
-    const int shown = std::min<std::int32_t>(m_position, 100);
-    const int filled = shown * Width / 100;
-    std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(filled, '#').c_str(),
-                 std::string(Width - filled, ' ').c_str(), shown);
+    if (m_itemLines.empty()) {
+        std::fputs(("\r" + bar(m_position)).c_str(), stderr);
+        m_progressLines = 1;
+    } else {
+        // One line an item: the one being saved has the job's bar.
+        const int columns = std::max(terminalColumns() - 1, 20);
+        std::string lines;
+        for (const ItemLine& item : m_itemLines) {
+            std::string state = item.saving ? bar(m_position) : "rendering";
+            state.resize(bar(0).size() + 1, ' ');
+            lines +=
+                (lines.empty() ? "\r" : "\n") + fitted(state + printable(item.address), columns);
+        }
+        std::fputs(lines.c_str(), stderr);
+        m_progressLines = static_cast<int>(m_itemLines.size());
+    }
     std::fflush(stderr);
     m_progressShowing = true;
 }

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/job_view.h"
 
@@ -53,10 +55,19 @@ public:
     // Ends a progress line on the terminal, if one is showing.
     void finishProgress();
 
+    // Items of a rendered run, each on a progress line of its own while it is worked on: shown
+    // (rendering), then saved by a job (its bar), then ended. Any thread.
+    void itemRendering(const text::Text& address);
+    void itemSaving(const text::Text& address);
+    void itemEnded(const text::Text& address, bool saved);
+    // Items ended so far: saved (every picture saved or already there), failed.
+    std::pair<int, int> items() const;
+
 private:
     // Writes one line to stream, above the progress bar. Call with the mutex held.
     void printLine(std::FILE* stream, const std::string& line);
     void drawProgress();
+    void eraseProgress();
 
     mutable std::mutex m_mutex;
     text::Text m_address;
@@ -68,6 +79,14 @@ private:
     const int m_transfers;
     const bool m_progressOnTerminal;
     bool m_progressShowing = false;
+    int m_progressLines = 0; // lines the progress takes on the terminal, its bar included
+    struct ItemLine {
+        text::Text address;
+        bool saving = false;
+    };
+    std::vector<ItemLine> m_itemLines; // in the order their items began
+    int m_itemsSaved = 0;
+    int m_itemsFailed = 0;
     std::int32_t m_position = 0;
     engine::JobCounts m_totals;
     bool m_addressUnanswered = false;

@@ -45,8 +45,13 @@ int run(const shibei::cli::Options& options) {
     }
     if (options.render) {
 #ifdef SHIBEI_CLI_RENDER
-        if (!shibei::cli::renderPages(options, cookies, view)) {
+        switch (shibei::cli::renderPages(options, cookies, view)) {
+        case shibei::cli::RenderRun::Ran:
+            break;
+        case shibei::cli::RenderRun::NoModule:
             return ExitFailed;
+        case shibei::cli::RenderRun::ProfileHeld:
+            return ExitUsage;
         }
 #endif
     } else {
@@ -57,6 +62,11 @@ int run(const shibei::cli::Options& options) {
     }
     view.finishProgress();
     const shibei::engine::JobCounts totals = view.totals();
+    if (!options.quiet && options.render && !options.listOnly &&
+        (options.shop || options.addresses.size() > 1)) {
+        const auto [itemsSaved, itemsFailed] = view.items();
+        std::fprintf(stderr, "items: %d saved, %d failed\n", itemsSaved, itemsFailed);
+    }
     if (!options.quiet) {
         std::fprintf(stderr, "%d saved, %d already there, %d failed, %d stylesheets read\n",
                      totals.saved, totals.alreadyThere, totals.failed, totals.stylesheets);

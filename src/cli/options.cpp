@@ -82,6 +82,7 @@ std::string usageText() {
     return "Usage: shibei-cli [--format .jpg|.gif|.png] [--dir FOLDER] [--no-harvest] [--quiet]\n"
            "                  [--tries N] [--jobs N] [-i FILE] [--render] [--cookies FILE]\n"
            "                  [--layout roles|flat] [--others] [--min-size N] [--long-image]\n"
+           "                  [--pages N] [--profile [DIR]] [--shop] [--limit N] [-n]\n"
            "                  ADDRESS...\n"
            "\n"
            "Downloads the images of each item page ADDRESS (or the one image that ADDRESS names)\n"
@@ -109,6 +110,17 @@ std::string usageText() {
            "  --others       with --render: also the other items' pictures (其他商品)\n"
            "  --min-size N   with --render: leave out pictures under N px wide or high\n"
            "  --long-image   with --render: also 详情/长图.jpg, the description in one picture\n"
+           "  --pages N      with --render: show up to N pages at once (1 to 8, default 2), each\n"
+           "                 item into its own folder; the transfers of --jobs are shared\n"
+           "  --profile [DIR]\n"
+           "                 with --render: use the browser profile of the window (where you\n"
+           "                 logged in), or the one in the folder DIR, instead of none\n"
+           "  --shop         each ADDRESS is a shop's item list (its home, a category or a\n"
+           "                 search in it): page through it and save each of the shop's items\n"
+           "                 (implies --render)\n"
+           "  --limit N      with --render: save at most N items\n"
+           "  -n, --list-only\n"
+           "                 with --shop: print the items' addresses, one a line, save nothing\n"
            "  --help         show this text\n"
            "  --version      show the version\n"
            "\n"
@@ -124,8 +136,10 @@ std::string usageText() {
 
 namespace {
 
-// "--name=value" becomes "--name" "value"; everything after "--" stays as it is.
-std::vector<std::string> splitValues(const std::vector<std::string>& arguments) {
+// "--name=value" becomes "--name" "value", the value's place noted in joined (for an option
+// whose value may be left out); everything after "--" stays as it is.
+std::vector<std::string> splitValues(const std::vector<std::string>& arguments,
+                                     std::vector<bool>& joined) {
     std::vector<std::string> split;
     bool onlyAddresses = false;
     for (const std::string& argument : arguments) {
@@ -133,6 +147,8 @@ std::vector<std::string> splitValues(const std::vector<std::string>& arguments) 
         if (!onlyAddresses && argument.rfind("--", 0) == 0 && equals != std::string::npos) {
             split.push_back(argument.substr(0, equals));
             split.push_back(argument.substr(equals + 1));
+            joined.resize(split.size());
+            joined.back() = true;
         } else {
             onlyAddresses = onlyAddresses || argument == "--";
             split.push_back(argument);
@@ -157,11 +173,14 @@ std::optional<int> numberIn(const std::string& value, int most) {
 } // namespace
 
 ParseResult parseOptions(const std::vector<std::string>& given) {
-    const std::vector<std::string> arguments = splitValues(given);
+    std::vector<bool> joined;
+    const std::vector<std::string> arguments = splitValues(given, joined);
+    joined.resize(arguments.size());
     Options options;
     std::string folder;
     bool folderGiven = false;
     bool onlyAddresses = false;
+    bool pagesGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
@@ -226,6 +245,43 @@ ParseResult parseOptions(const std::vector<std::string>& given) {
             options.others = true;
         } else if (argument == "--long-image") {
             options.longImage = true;
+        } else if (argument == "--pages") {
+            const auto pages = numberIn(hasValue ? arguments[++i] : std::string(), MaxPages);
+            if (!pages) {
+                return UsageError{"--pages needs a number from 1 to " + std::to_string(MaxPages)};
+            }
+            options.pages = *pages;
+            pagesGiven = true;
+        } else if (argument == "--profile") {
+            options.useProfile = true;
+            // The folder is the next argument only where it is one: an address is never taken
+            // for it. "--profile=DIR" always names one.
+            const bool named =
+                i + 1 < arguments.size() &&
+                (joined[i + 1] || (arguments[i + 1] != "--" && isFolder(arguments[i + 1])));
+            if (named) {
+                options.profileFolder = arguments[++i];
+                if (!isFolder(options.profileFolder)) {
+                    return UsageError{"profile folder does not exist: " + options.profileFolder};
+                }
+            }
+        } else if (argument == "--shop") {
+            options.shop = true;
+            options.render = renderBuiltIn();
+            if (!options.render) {
+                return UsageError{"--shop: this build has no web engine"};
+            }
+        } else if (argument == "--limit") {
+            const std::string value = hasValue ? arguments[++i] : std::string();
+            const bool digits = !value.empty() && value.size() <= 7 &&
+                                value.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits || std::stoul(value) < 1 || std::stoul(value) > MaxLimit) {
+                return UsageError{"--limit needs a number of items from 1 to " +
+                                  std::to_string(MaxLimit)};
+            }
+            options.limit = std::stoul(value);
+        } else if (argument == "-n" || argument == "--list-only") {
+            options.listOnly = true;
         } else if (argument == "--min-size") {
             const std::string value = hasValue ? arguments[++i] : std::string();
             const bool digits = !value.empty() && value.size() <= 5 &&
@@ -259,6 +315,12 @@ ParseResult parseOptions(const std::vector<std::string>& given) {
     if (!options.render &&
         (options.flatLayout || options.others || options.minSize > 0 || options.longImage)) {
         return UsageError{"--layout, --others, --min-size and --long-image need --render"};
+    }
+    if (!options.render && (pagesGiven || options.useProfile || options.limit > 0)) {
+        return UsageError{"--pages, --profile and --limit need --render"};
+    }
+    if (options.listOnly && !options.shop) {
+        return UsageError{"--list-only needs --shop"};
     }
     if (options.flatLayout && options.longImage) {
         return UsageError{"--long-image needs the roles layout"};

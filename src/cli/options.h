@@ -24,12 +24,22 @@ struct Options {
     bool others = false;    // rendered: also the other items' pictures, in their own folder
     int minSize = 0;        // rendered: leave out pictures under this many pixels on a side
     bool longImage = false; // rendered: also the description stacked into one long picture
+    int pages = 2;          // rendered: pages shown at once in the one web engine
+    // rendered: the browser profile that lasts (a login made in the window's browser) instead of
+    // none; profileFolder empty means the window's own.
+    bool useProfile = false;
+    std::string profileFolder;         // UTF-8, as given
+    bool shop = false;                 // the addresses are shops' item lists: save each item found
+    std::size_t limit = 0;             // rendered: at most this many items (0: all)
+    bool listOnly = false;             // with shop: print the items found, save nothing
     std::vector<text::Text> addresses; // GB18030, in the order given
 };
 
 inline constexpr int MaxTries = 10;
 inline constexpr int MaxTransfers = 16;
 inline constexpr int MaxMinSize = 10000;
+inline constexpr int MaxPages = 8;
+inline constexpr std::size_t MaxLimit = 1000000;
 
 struct ShowHelp {};
 struct ShowVersion {};

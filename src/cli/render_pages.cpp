@@ -2,12 +2,17 @@
 
 #include <dlfcn.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <variant>
 
 #include "engine/files.h"
@@ -94,49 +99,143 @@ void writeLongImage(const render::OffscreenModule& module, const engine::ItemPla
     }
 }
 
-} // namespace
-
-bool renderPages(const Options& options, const std::vector<net::Cookie>& cookies,
-                 ConsoleView& view) {
-    const auto loaded = loadOffscreenModule();
-    if (const auto* why = std::get_if<std::string>(&loaded)) {
-        std::fprintf(stderr, "shibei-cli: --render: %s\n", why->c_str());
-        return false;
+// Rendered pages on their way from the web engine's thread to the saving thread. A page waits
+// here only while the one before it is saved; the engine starts no new page while `pages` wait
+// (mayStart), so the queue stays that short.
+class PageQueue {
+public:
+    void push(render::RenderedPage page) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_pages.push_back(std::move(page));
+        }
+        m_changed.notify_one();
     }
-    const render::OffscreenModule& module = *std::get<const render::OffscreenModule*>(loaded);
-    module.prepareOffscreenEnvironment();
-    const auto pages = module.renderOffscreen({options.addresses, cookies, loopbackOnly()});
+    // The next page, or nothing once the queue is closed and empty.
+    std::optional<render::RenderedPage> pop() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_pages.empty() || m_closed; });
+        if (m_pages.empty()) {
+            return std::nullopt;
+        }
+        render::RenderedPage page = std::move(m_pages.front());
+        m_pages.pop_front();
+        return page;
+    }
+    std::size_t waiting() const {
+        std::lock_guard lock(m_mutex);
+        return m_pages.size();
+    }
+    void close() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closed = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<render::RenderedPage> m_pages;
+    bool m_closed = false;
+};
+
+// Saves one rendered page as its item. Thread: the saving thread; one page at a time, so the
+// view's address and bar are this item's and the transfers of --jobs serve one item at a time.
+void saveItem(const render::OffscreenModule& module, const Options& options,
+              const render::RenderedPage& page, ConsoleView& view) {
     engine::ItemOptions itemOptions;
     itemOptions.layout = options.flatLayout ? engine::Layout::Flat : engine::Layout::Roles;
     itemOptions.others = options.others;
     itemOptions.minSize = options.minSize;
-    for (const render::RenderedPage& page : pages) {
-        const engine::ItemPlan plan = engine::planItem(page.item, itemOptions);
-        if (plan.files.empty()) {
-            std::string reason = "no image found";
-            if (!page.loaded) {
-                reason += page.cut == "time" ? " (the page did not answer in time)"
-                                             : " (the page did not load)";
-            } else if (page.loginPage) {
-                reason += " (login page)";
-            }
-            view.addressFailed(page.requested, reason);
-            continue;
+    const engine::ItemPlan plan = engine::planItem(page.item, itemOptions);
+    if (plan.files.empty()) {
+        std::string reason = "no image found";
+        if (!page.loaded) {
+            reason += page.cut == "time" ? " (the page did not answer in time)"
+                                         : " (the page did not load)";
+        } else if (page.loginPage) {
+            reason += " (login page)";
         }
-        // A page that kept loading or growing is saved as far as it was collected.
-        if (!page.cut.empty()) {
-            view.addressNote(page.requested, cutNote(page.cut));
-        }
-        // The images are fetched as the browser fetched them: its cookies, its user agent, the
-        // page as referer.
-        net::addCookies(page.cookies, net::Jar::Browser);
-        view.setAddress(page.requested);
-        const engine::ItemSaved saved = engine::itemJob(view, page.item, plan, page.extras);
-        if (options.longImage) {
-            writeLongImage(module, plan, saved, page.requested, view);
-        }
+        view.addressFailed(page.requested, reason);
+        view.itemEnded(page.requested, false);
+        return;
     }
-    return true;
+    // A page that kept loading or growing is saved as far as it was collected.
+    if (!page.cut.empty()) {
+        view.addressNote(page.requested, cutNote(page.cut));
+    }
+    // The images are fetched as the browser fetched them: its cookies, its user agent, the page
+    // as referer.
+    net::addCookies(page.cookies, net::Jar::Browser);
+    view.itemSaving(page.requested);
+    view.setAddress(page.requested);
+    const engine::ItemSaved saved = engine::itemJob(view, page.item, plan, page.extras);
+    if (options.longImage) {
+        writeLongImage(module, plan, saved, page.requested, view);
+    }
+    view.itemEnded(page.requested, saved.counts.failed == 0);
+}
+
+} // namespace
+
+RenderRun renderPages(const Options& options, const std::vector<net::Cookie>& cookies,
+                      ConsoleView& view) {
+    const auto loaded = loadOffscreenModule();
+    if (const auto* why = std::get_if<std::string>(&loaded)) {
+        std::fprintf(stderr, "shibei-cli: --render: %s\n", why->c_str());
+        return RenderRun::NoModule;
+    }
+    const render::OffscreenModule& module = *std::get<const render::OffscreenModule*>(loaded);
+    module.prepareOffscreenEnvironment();
+
+    render::OffscreenRequest request;
+    request.addresses = options.addresses;
+    request.cookies = cookies;
+    request.loopbackOnly = loopbackOnly();
+    request.pages = options.pages;
+    request.useProfile = options.useProfile;
+    request.profileFolder = options.profileFolder;
+    request.shop = options.shop;
+    request.limit = options.limit;
+
+    PageQueue queue;
+    std::thread saver([&] {
+        while (std::optional<render::RenderedPage> page = queue.pop()) {
+            saveItem(module, options, *page, view);
+        }
+    });
+    render::OffscreenHooks hooks;
+    hooks.shopListed = [&](const text::Text& list, const std::vector<text::Text>& items,
+                           const std::vector<std::string>& notes, bool listLoaded) {
+        for (const std::string& note : notes) {
+            view.addressNote(list, note);
+        }
+        if (!listLoaded) {
+            view.addressFailed(list, "the shop's list did not load");
+        } else if (items.empty()) {
+            view.addressFailed(list, "no item found");
+        }
+        if (options.listOnly) {
+            for (const text::Text& item : items) {
+                std::printf("%s\n", printable(item).c_str());
+            }
+            std::fflush(stdout);
+        }
+        return !options.listOnly;
+    };
+    hooks.started = [&](const text::Text& address) { view.itemRendering(address); };
+    hooks.done = [&](render::RenderedPage page) { queue.push(std::move(page)); };
+    hooks.mayStart = [&] { return queue.waiting() < static_cast<std::size_t>(options.pages); };
+    const std::string refused = module.runOffscreen(request, hooks);
+    queue.close();
+    saver.join();
+    if (!refused.empty()) {
+        std::fprintf(stderr, "shibei-cli: --profile: %s\n", refused.c_str());
+        return RenderRun::ProfileHeld;
+    }
+    return RenderRun::Ran;
 }
 
 } // namespace shibei::cli

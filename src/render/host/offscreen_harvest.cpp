@@ -1,140 +1,32 @@
 #include "offscreen_harvest.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLoggingCategory>
-#include <QTimer>
-#include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineView>
 
+#include <map>
 #include <memory>
+#include <set>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "page_collector.h"
+#include "page_batch.h"
 #include "profile_cookies.h"
-#include "quiet_page.h"
-#include "text/gb18030.h"
+#include "profile_folder.h"
+#include "shop_walk.h"
 
 namespace shibei::render {
 
 namespace {
 
-// The viewport of a common desktop browser window: what the page's layout and lazy loading
-// expect.
-constexpr QSize Viewport{1280, 900};
-// One page has this long in all: loading, waiting, scrolling and collecting. A page whose load
-// event has not come after loadWaitMs is collected as it stands (a stalled pixel, a trickling
-// picture, a page that never ends); the collection stops early enough to leave gatherReserveMs
-// for reading what the page shows. A page that does not even answer that is given up at the
-// bound.
-// Tests shorten the bound with SHIBEI_RENDER_PAGE_BOUND_MS; the other two keep their share.
-struct PageBounds {
-    int pageMs = 60000;
-    int loadWaitMs = 20000;
-    int gatherReserveMs = 8000;
-};
-
-PageBounds pageBounds() {
-    PageBounds bounds;
-    bool given = false;
-    const int shortened = qEnvironmentVariableIntValue("SHIBEI_RENDER_PAGE_BOUND_MS", &given);
-    if (given && shortened >= 3000 && shortened < bounds.pageMs) {
-        bounds.loadWaitMs = bounds.loadWaitMs * shortened / bounds.pageMs;
-        bounds.gatherReserveMs = bounds.gatherReserveMs * shortened / bounds.pageMs;
-        bounds.pageMs = shortened;
-    }
-    return bounds;
-}
-
 void setUnset(const char* name, const QByteArray& value) {
     if (qEnvironmentVariableIsEmpty(name)) {
         qputenv(name, value);
     }
-}
-
-QString toQString(const text::Text& address) {
-    return QString::fromStdString(text::gb18030ToUtf8(address).value_or(address));
-}
-
-RenderedPage renderOne(QWebEngineProfile& profile, const CookieLog& cookies,
-                       const text::Text& address, bool loopbackOnly) {
-    RenderedPage rendered;
-    rendered.requested = address;
-    QWebEngineView view;
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(Viewport);
-    auto* page = new QuietPage(&profile, &view);
-    ImageRequests requests(loopbackOnly);
-    page->setUrlRequestInterceptor(&requests);
-    view.setPage(page);
-    view.show();
-    PageCollector collector(*page, requests);
-
-    const PageBounds bounds = pageBounds();
-    QEventLoop loop;
-    QElapsedTimer sinceStart;
-    sinceStart.start();
-    QElapsedTimer sinceCollect;
-    bool done = false;
-    const QString requested = toQString(address);
-    const auto collect = [&] {
-        // A page that redirects finishes once, at its end; a second finish comes from a script
-        // that navigates, and the first collection stands.
-        if (sinceCollect.isValid()) {
-            return;
-        }
-        sinceCollect.start();
-        CollectTimes times;
-        times.collectCapMs = std::max<int>(1000, bounds.pageMs - bounds.gatherReserveMs -
-                                                     static_cast<int>(sinceStart.elapsed()));
-        collector.collect(
-            requested,
-            [&](const Collected& collected) {
-                rendered.item = collected.item;
-                rendered.item.address = address;
-                rendered.loginPage = collected.loginPage;
-                if (!collected.cut.isEmpty()) {
-                    rendered.cut = collected.cut.toStdString();
-                }
-                rendered.extras.referer = collected.address.toStdString();
-                rendered.collectMs = static_cast<int>(sinceCollect.elapsed());
-                done = true;
-                loop.quit();
-            },
-            times);
-    };
-    QObject::connect(page, &QWebEnginePage::loadFinished, &loop, [&](bool ok) {
-        if (!sinceCollect.isValid()) {
-            rendered.loaded = ok;
-        }
-        collect();
-    });
-    QTimer::singleShot(bounds.loadWaitMs, &loop, [&] {
-        if (!sinceCollect.isValid()) {
-            rendered.loaded = true; // it answered something; what it shows is collected below
-            rendered.cut = "loading";
-        }
-        collect();
-    });
-    QTimer::singleShot(bounds.pageMs, &loop, &QEventLoop::quit);
-    page->load(QUrl::fromUserInput(requested));
-    loop.exec();
-    if (!done) {
-        // Not even the reading of what it shows came back in time: the page holds its scripts
-        // in a loop.
-        rendered.loaded = false;
-        rendered.cut = "time";
-    }
-    rendered.extras.userAgent = profile.httpUserAgent().toStdString();
-    rendered.cookies = cookies.cookies();
-    page->setUrlRequestInterceptor(nullptr);
-    return rendered;
 }
 
 } // namespace
@@ -198,7 +90,43 @@ private:
 
 } // namespace
 
-std::vector<RenderedPage> renderOffscreen(const OffscreenRequest& request) {
+namespace {
+
+// The items of the shops' lists, each once, or nothing when the hook wants them only listed.
+std::vector<text::Text> walkShops(QWebEngineProfile& profile, const OffscreenRequest& request,
+                                  const OffscreenHooks& hooks) {
+    std::vector<text::Text> items;
+    std::set<text::Text> taken;
+    for (const text::Text& list : request.addresses) {
+        const std::size_t left = request.limit > 0 ? request.limit - items.size() : 0;
+        if (request.limit > 0 && left == 0) {
+            break;
+        }
+        ShopWalk walk(profile, request.loopbackOnly, left);
+        ShopListing listing;
+        QEventLoop loop;
+        walk.start(list, [&](ShopListing found) {
+            listing = std::move(found);
+            loop.quit();
+        });
+        loop.exec();
+        std::vector<text::Text> found;
+        for (text::Text& item : listing.items) {
+            if (taken.insert(item).second) {
+                found.push_back(std::move(item));
+            }
+        }
+        if (hooks.shopListed && !hooks.shopListed(list, found, listing.notes, listing.loaded)) {
+            continue;
+        }
+        items.insert(items.end(), found.begin(), found.end());
+    }
+    return items;
+}
+
+} // namespace
+
+std::string runOffscreen(const OffscreenRequest& request, const OffscreenHooks& hooks) {
     const QuietStderr quiet;
     passedOn = qInstallMessageHandler(onlyCritical);
     static int argc = 1;
@@ -211,17 +139,80 @@ std::vector<RenderedPage> renderOffscreen(const OffscreenRequest& request) {
         // The engine's start-up report is for developers; rules in QT_LOGGING_RULES still win.
         QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     }
-    std::vector<RenderedPage> pages;
+    std::string refused;
     {
-        // Off the record: nothing of the run stays on the disk; the cookie file is the login.
-        QWebEngineProfile profile;
-        CookieLog cookies(*profile.cookieStore());
-        addToStore(*profile.cookieStore(), request.cookies);
-        for (const text::Text& address : request.addresses) {
-            pages.push_back(renderOne(profile, cookies, address, request.loopbackOnly));
+        std::unique_ptr<ProfileLock> lock;
+        std::unique_ptr<QWebEngineProfile> profile;
+        if (request.useProfile) {
+            const QString folder = request.profileFolder.empty()
+                                       ? windowProfileFolder()
+                                       : QString::fromStdString(request.profileFolder);
+            lock = std::make_unique<ProfileLock>(folder);
+            if (!lock->held()) {
+                refused = "the profile " + folder.toStdString() +
+                          " is open in another program (the browser window?): close it, or "
+                          "give --cookies";
+            } else {
+                profile = std::make_unique<QWebEngineProfile>(QStringLiteral("browser"));
+                profile->setPersistentStoragePath(folder);
+                profile->setCachePath(folder + QStringLiteral("/cache"));
+                profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+            }
+        } else {
+            // Off the record: nothing of the run stays on the disk; the cookie file is the login.
+            profile = std::make_unique<QWebEngineProfile>();
+        }
+        if (profile) {
+            CookieLog cookies(*profile->cookieStore());
+            addToStore(*profile->cookieStore(), request.cookies);
+            const std::vector<text::Text> addresses =
+                request.shop ? walkShops(*profile, request, hooks) : request.addresses;
+            std::vector<text::Text> taken(addresses.begin(),
+                                          request.limit > 0 && request.limit < addresses.size()
+                                              ? addresses.begin() +
+                                                    static_cast<std::ptrdiff_t>(request.limit)
+                                              : addresses.end());
+            PageBatch batch(*profile, cookies, request.loopbackOnly, request.pages);
+            QEventLoop loop;
+            PageBatch::Hooks batchHooks;
+            batchHooks.started = [&](std::size_t index) {
+                if (hooks.started) {
+                    hooks.started(taken[index]);
+                }
+            };
+            batchHooks.done = [&](std::size_t, RenderedPage page) {
+                if (hooks.done) {
+                    hooks.done(std::move(page));
+                }
+            };
+            batchHooks.mayStart = hooks.mayStart;
+            batchHooks.finished = [&] { loop.quit(); };
+            batch.start(taken, std::move(batchHooks));
+            if (batch.running()) {
+                loop.exec();
+            }
         }
     }
     qInstallMessageHandler(passedOn);
+    return refused;
+}
+
+std::vector<RenderedPage> renderOffscreen(const OffscreenRequest& request) {
+    std::multimap<text::Text, RenderedPage> byAddress;
+    OffscreenHooks hooks;
+    hooks.done = [&](RenderedPage page) {
+        const text::Text requested = page.requested;
+        byAddress.emplace(requested, std::move(page));
+    };
+    runOffscreen(request, hooks);
+    std::vector<RenderedPage> pages;
+    for (const text::Text& address : request.addresses) {
+        const auto found = byAddress.find(address);
+        if (found != byAddress.end()) {
+            pages.push_back(std::move(found->second));
+            byAddress.erase(found);
+        }
+    }
     return pages;
 }
 

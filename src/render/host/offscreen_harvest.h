@@ -5,43 +5,59 @@
 // Qt type, so the command line stays Qt-free in its own code.
 //
 // Thread: the process's main thread; no QApplication may exist yet or it must be a QApplication.
-// Blocks until every page is collected.
+// Blocks until every page is collected. Up to `pages` pages are shown at once in one web engine.
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "engine/rendered_item.h"
 #include "net/cookies.h"
-#include "net/fetch.h"
+#include "rendered_page.h"
 #include "text/text.h"
 
 namespace shibei::render {
 
 struct OffscreenRequest {
-    std::vector<text::Text> addresses; // GB18030, as given
+    std::vector<text::Text> addresses; // GB18030, as given: items, or with shop, item lists
     std::vector<net::Cookie> cookies;  // put into the profile before the first page
     bool loopbackOnly = false;         // block every request to a host but 127.0.0.1 (tests)
+    int pages = 1;                     // shown at once, 1..8
+    // The browser profile: none (off the record: nothing of the run stays on the disk) unless
+    // useProfile; then the window's own (profileFolder empty) or the one in profileFolder
+    // (UTF-8), where a login made in a browser lasts.
+    bool useProfile = false;
+    std::string profileFolder;
+    // The addresses are shops' item lists: each is walked for its items, and the items found
+    // are rendered, each once.
+    bool shop = false;
+    std::size_t limit = 0; // render at most this many items (0: all)
 };
 
-struct RenderedPage {
-    text::Text requested;
-    bool loaded = false;       // the page (or the page it went to) arrived
-    bool loginPage = false;    // it asked for a password or went to a login address
-    engine::RenderedItem item; // its address is the one requested
-    // How the browser fetched the page's images: its user agent, the page as referer.
-    net::FetchExtras extras;
-    // The profile's cookies once the page was collected, for the image fetches.
-    std::vector<net::Cookie> cookies;
-    int collectMs = 0; // from the page's load event to the end of the collection
-    // Why the page was cut at a bound, for a note: "loading" (no load event in time: collected
-    // as it stood), "time", "scroll steps", "pictures"; empty when it was not.
-    std::string cut;
+// Called on the calling thread while the run goes on.
+struct OffscreenHooks {
+    // With shop, each list's walk as it ends: the items it found (new ones only), and notes on
+    // where a bound cut it. Returning false renders none of the items (they were only to be
+    // listed).
+    std::function<bool(const text::Text& list, const std::vector<text::Text>& items,
+                       const std::vector<std::string>& notes, bool loaded)>
+        shopListed;
+    // A page begins to load.
+    std::function<void(const text::Text& address)> started;
+    // A page is collected; pages come in the order they end.
+    std::function<void(RenderedPage page)> done;
+    // Asked before each new page: false holds it back for a moment. Unset: always true.
+    std::function<bool()> mayStart;
 };
 
 // The environment the offscreen web engine needs, set where the caller left it unset: the
 // offscreen platform, no GPU, and no sandbox for root. Call before anything of Qt.
 void prepareOffscreenEnvironment();
 
+// Runs the request to its end. Empty, or why nothing was run (a profile that another program
+// holds, one that cannot be made), in one line.
+std::string runOffscreen(const OffscreenRequest& request, const OffscreenHooks& hooks);
+
+// Every page in the order of the addresses, for those that want them all at once.
 std::vector<RenderedPage> renderOffscreen(const OffscreenRequest& request);
 
 } // namespace shibei::render

@@ -4,6 +4,6 @@ extern "C" __attribute__((visibility("default"))) const shibei::render::Offscree
 shibei_offscreen_module() {
     static constexpr shibei::render::OffscreenModule Table{
         shibei::render::OffscreenModuleVersion, &shibei::render::prepareOffscreenEnvironment,
-        &shibei::render::renderOffscreen, &shibei::render::writeLongImage};
+        &shibei::render::runOffscreen, &shibei::render::writeLongImage};
     return &Table;
 }

@@ -15,11 +15,11 @@ namespace shibei::render {
 struct OffscreenModule {
     int version;
     void (*prepareOffscreenEnvironment)();
-    std::vector<RenderedPage> (*renderOffscreen)(const OffscreenRequest& request);
+    std::string (*runOffscreen)(const OffscreenRequest& request, const OffscreenHooks& hooks);
     LongImage (*writeLongImage)(const std::vector<text::Text>& pictures, const text::Text& folder);
 };
 
-inline constexpr int OffscreenModuleVersion = 2;
+inline constexpr int OffscreenModuleVersion = 3;
 inline constexpr const char* OffscreenModuleEntry = "shibei_offscreen_module";
 // The module's file name, beside the program in the build tree; installed, under the library
 // folder (SHIBEI_OFFSCREEN_MODULE_FROM_BIN says where, relative to the program's folder).

@@ -1,10 +1,10 @@
 #include "browser/browser_profile.h"
 
 #include <QCoreApplication>
-#include <QStandardPaths>
 #include <QWebEngineProfile>
 
 #include "profile_cookies.h"
+#include "profile_folder.h"
 
 namespace shibei::ui {
 
@@ -19,8 +19,11 @@ Profile& theProfile() {
     static Profile made = [] {
         // A child of the application: WebEngine wants its profiles gone before it shuts down.
         auto* profile = new QWebEngineProfile(QStringLiteral("browser"), qApp);
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                               QStringLiteral("/browser");
+        const QString folder = render::windowProfileFolder();
+        // Held for the life of the process: the command line's --profile will not open the
+        // profile meanwhile. A run of the command line that holds it now is short; the window
+        // does not wait for it.
+        static render::ProfileLock lock(folder);
         profile->setPersistentStoragePath(folder);
         profile->setCachePath(folder + QStringLiteral("/cache"));
         // A shop's login is often a session cookie: keep it anyway, as "remember me" would.

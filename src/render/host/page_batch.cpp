@@ -1,0 +1,220 @@
+#include "page_batch.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <algorithm>
+
+#include "page_collector.h"
+#include "profile_cookies.h"
+#include "quiet_page.h"
+#include "text/gb18030.h"
+
+namespace shibei::render {
+
+namespace {
+
+// The viewport of a common desktop browser window: what the page's layout and lazy loading
+// expect.
+constexpr QSize Viewport{1280, 900};
+// A consumer that holds a new page back is asked again after this long.
+constexpr int HeldBackMs = 50;
+
+QString toQString(const text::Text& address) {
+    return QString::fromStdString(text::gb18030ToUtf8(address).value_or(address));
+}
+
+} // namespace
+
+PageBounds pageBounds() {
+    PageBounds bounds;
+    bool given = false;
+    const int shortened = qEnvironmentVariableIntValue("SHIBEI_RENDER_PAGE_BOUND_MS", &given);
+    if (given && shortened >= 3000 && shortened < bounds.pageMs) {
+        bounds.loadWaitMs = bounds.loadWaitMs * shortened / bounds.pageMs;
+        bounds.gatherReserveMs = bounds.gatherReserveMs * shortened / bounds.pageMs;
+        bounds.pageMs = shortened;
+    }
+    return bounds;
+}
+
+// One page on its way: its view, its interceptor and its collector, and the bounds that end it.
+// Owned by the batch; ends by calling runEnded once, from the event loop.
+class PageBatch::Run : public QObject {
+public:
+    Run(PageBatch& batch, std::size_t index, const text::Text& address)
+        : m_batch(batch), m_index(index), m_requests(batch.m_loopbackOnly) {
+        m_rendered.requested = address;
+        m_view.setAttribute(Qt::WA_DontShowOnScreen);
+        m_view.resize(Viewport);
+        m_page = new QuietPage(&batch.m_profile, &m_view);
+        m_page->setUrlRequestInterceptor(&m_requests);
+        m_view.setPage(m_page);
+        m_view.show();
+        m_collector = std::make_unique<PageCollector>(*m_page, m_requests);
+        m_requested = toQString(address);
+
+        connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+            if (!m_sinceCollect.isValid()) {
+                m_rendered.loaded = ok;
+            }
+            collect();
+        });
+        QTimer::singleShot(m_bounds.loadWaitMs, this, [this] {
+            if (!m_sinceCollect.isValid()) {
+                m_rendered.loaded = true; // it answered something; what it shows is collected
+                m_rendered.cut = "loading";
+            }
+            collect();
+        });
+        // Not even the reading of what it shows came back in time: the page holds its scripts
+        // in a loop.
+        QTimer::singleShot(m_bounds.pageMs, this, [this] {
+            m_rendered.loaded = false;
+            m_rendered.cut = "time";
+            end();
+        });
+        m_sinceStart.start();
+        m_page->load(QUrl::fromUserInput(m_requested));
+    }
+
+    ~Run() override {
+        // The collector and the page go before the interceptor that they point at.
+        m_collector.reset();
+        if (m_page != nullptr) {
+            m_page->setUrlRequestInterceptor(nullptr);
+        }
+    }
+
+    std::size_t index() const { return m_index; }
+
+private:
+    void collect() {
+        // A page that redirects finishes once, at its end; a second finish comes from a script
+        // that navigates, and the first collection stands.
+        if (m_sinceCollect.isValid() || m_ended) {
+            return;
+        }
+        m_sinceCollect.start();
+        CollectTimes times;
+        times.collectCapMs = std::max<int>(1000, m_bounds.pageMs - m_bounds.gatherReserveMs -
+                                                     static_cast<int>(m_sinceStart.elapsed()));
+        m_collector->collect(
+            m_requested,
+            [this](const Collected& collected) {
+                m_rendered.item = collected.item;
+                m_rendered.item.address = m_rendered.requested;
+                m_rendered.loginPage = collected.loginPage;
+                if (!collected.cut.isEmpty()) {
+                    m_rendered.cut = collected.cut.toStdString();
+                }
+                m_rendered.extras.referer = collected.address.toStdString();
+                m_rendered.collectMs = static_cast<int>(m_sinceCollect.elapsed());
+                end();
+            },
+            times);
+    }
+
+    // Hands the page over from the event loop, where the batch may delete this run.
+    void end() {
+        if (m_ended) {
+            return;
+        }
+        m_ended = true;
+        m_rendered.extras.userAgent = m_batch.m_profile.httpUserAgent().toStdString();
+        m_rendered.cookies = m_batch.m_cookies.cookies();
+        m_view.stop();
+        QTimer::singleShot(0, &m_batch, [batch = &m_batch, self = QPointer<Run>(this)] {
+            if (self) {
+                batch->runEnded(self, std::move(self->m_rendered));
+            }
+        });
+    }
+
+    PageBatch& m_batch;
+    const std::size_t m_index;
+    const PageBounds m_bounds = pageBounds();
+    RenderedPage m_rendered;
+    QString m_requested;
+    ImageRequests m_requests;
+    QWebEngineView m_view;
+    QuietPage* m_page = nullptr; // a child of m_view
+    std::unique_ptr<PageCollector> m_collector;
+    QElapsedTimer m_sinceStart;
+    QElapsedTimer m_sinceCollect;
+    bool m_ended = false;
+};
+
+PageBatch::PageBatch(QWebEngineProfile& profile, const CookieLog& cookies, bool loopbackOnly,
+                     int pages, QObject* parent)
+    : QObject(parent), m_profile(profile), m_cookies(cookies), m_loopbackOnly(loopbackOnly),
+      m_pages(std::clamp(pages, 1, MaxPagesAtOnce)) {}
+
+PageBatch::~PageBatch() = default;
+
+void PageBatch::start(std::vector<text::Text> addresses, Hooks hooks) {
+    m_runs.clear();
+    m_addresses = std::move(addresses);
+    m_hooks = std::move(hooks);
+    m_next = 0;
+    m_running = true;
+    fill();
+}
+
+void PageBatch::stop() {
+    if (!m_running) {
+        return;
+    }
+    m_next = m_addresses.size();
+    m_runs.clear();
+    m_running = false;
+    if (m_hooks.finished) {
+        m_hooks.finished();
+    }
+}
+
+void PageBatch::fill() {
+    m_fillQueued = false;
+    if (!m_running) {
+        return;
+    }
+    while (m_next < m_addresses.size() && m_runs.size() < static_cast<std::size_t>(m_pages)) {
+        if (m_hooks.mayStart && !m_hooks.mayStart()) {
+            if (!m_fillQueued) {
+                m_fillQueued = true;
+                QTimer::singleShot(HeldBackMs, this, [this] { fill(); });
+            }
+            return;
+        }
+        const std::size_t index = m_next++;
+        if (m_hooks.started) {
+            m_hooks.started(index);
+        }
+        m_runs.push_back(std::make_unique<Run>(*this, index, m_addresses[index]));
+    }
+    if (m_runs.empty() && m_next >= m_addresses.size()) {
+        m_running = false;
+        if (m_hooks.finished) {
+            m_hooks.finished();
+        }
+    }
+}
+
+void PageBatch::runEnded(Run* run, RenderedPage page) {
+    const auto found =
+        std::find_if(m_runs.begin(), m_runs.end(),
+                     [run](const std::unique_ptr<Run>& held) { return held.get() == run; });
+    if (found == m_runs.end()) {
+        return;
+    }
+    const std::size_t index = run->index();
+    m_runs.erase(found);
+    if (m_hooks.done) {
+        m_hooks.done(index, std::move(page));
+    }
+    fill();
+}
+
+} // namespace shibei::render

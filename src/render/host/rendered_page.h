@@ -1,0 +1,31 @@
+#pragma once
+
+// A rendered page as plain values. No Qt type: the command line takes these from the rendering
+// module.
+
+#include <string>
+#include <vector>
+
+#include "engine/rendered_item.h"
+#include "net/cookies.h"
+#include "net/fetch.h"
+#include "text/text.h"
+
+namespace shibei::render {
+
+struct RenderedPage {
+    text::Text requested;
+    bool loaded = false;       // the page (or the page it went to) arrived
+    bool loginPage = false;    // it asked for a password or went to a login address
+    engine::RenderedItem item; // its address is the one requested
+    // How the browser fetched the page's images: its user agent, the page as referer.
+    net::FetchExtras extras;
+    // The profile's cookies once the page was collected, for the image fetches.
+    std::vector<net::Cookie> cookies;
+    int collectMs = 0; // from the page's load event to the end of the collection
+    // Why the page was cut at a bound, for a note: "loading" (no load event in time: collected
+    // as it stood), "time", "scroll steps", "pictures"; empty when it was not.
+    std::string cut;
+};
+
+} // namespace shibei::render
