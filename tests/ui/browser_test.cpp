@@ -11,11 +11,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -33,6 +35,7 @@
 #include <map>
 #include <memory>
 
+#include "browser/batch_dialog.h"
 #include "browser/browser_window.h"
 #include "browser/image_picker.h"
 #include "event_wait.h"
@@ -216,9 +219,12 @@ private slots:
     void minSizeUnticksAndTicksAgain();
     void savesTheChosenIntoTheirFolders();
     void failedPicturesOfASaveAreRetriedWhereTheyBelong();
+    void batchSavesEachItemWithTheLogin();
+    void commandLineLeavesTheOpenProfileAlone();
 
 private:
     bool pageShows(const QString& path) const;
+    void logIn(BrowserWindow& browser);
 
     QTemporaryDir m_dataHome;
     QProcess m_site;
@@ -230,9 +236,10 @@ private:
 
 void BrowserTest::initTestCase() {
     // The browser's profile lives in the user's data folder: here a fresh one, so that no login
-    // of an earlier run is found.
+    // of an earlier run is found; or the one a script names, which then uses the login.
     QVERIFY(m_dataHome.isValid());
-    qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
+    const QString kept = qEnvironmentVariable("SHIBEI_TEST_DATA_HOME");
+    qputenv("XDG_DATA_HOME", (kept.isEmpty() ? m_dataHome.path() : kept).toUtf8());
     m_site.start(QStringLiteral(SHIBEI_SAMPLE_SITE_PATH),
                  {QStringLiteral("--second-origin"), QStringLiteral("--cookie-wall"),
                   QStringLiteral("/item.html"), QStringLiteral(SHIBEI_TODAY_SAMPLE)});
@@ -691,6 +698,85 @@ void BrowserTest::failedPicturesOfASaveAreRetriedWhereTheyBelong() {
     std::ifstream in(main / "02.png", std::ios::binary);
     QVERIFY(std::string(std::istreambuf_iterator<char>(in), {}) == second);
     QVERIFY(!std::filesystem::exists(m_folder.path() / "m2.png"));
+}
+
+void BrowserTest::logIn(BrowserWindow& browser) {
+    browser.open(QUrl(m_origin + QStringLiteral("/login.html?next=/img/logo.png")));
+    QVERIFY(testing::waitUntil([&] {
+        return browser.view()->url().path() == QStringLiteral("/login.html") &&
+               !browser.view()->page()->isLoading();
+    }));
+    browser.view()->page()->runJavaScript(
+        QStringLiteral("document.getElementById('J_Submit').click()"));
+    QVERIFY(testing::waitUntil([&] {
+        return browser.view()->url().path() == QStringLiteral("/img/logo.png") &&
+               !browser.view()->page()->isLoading();
+    }));
+}
+
+// Three items at once, one of them behind the login and one that is no page: each item into its
+// folder by the browser's login, the table telling each, and a retry of the failed one.
+void BrowserTest::batchSavesEachItemWithTheLogin() {
+    BrowserWindow& browser = openBrowserWindow(*m_window);
+    logIn(browser);
+    QTest::mouseClick(browser.batchButton(), Qt::LeftButton);
+    auto* dialog = m_window->findChild<BatchDialog*>(QStringLiteral("batchDialog"));
+    QVERIFY(dialog != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(dialog->folderBox()->text(), QString::fromStdString(m_folder.str()));
+    dialog->addressesBox()->setPlainText(m_origin + "/item.html?id=600100200300\n" + m_origin +
+                                         "/nothing.html\n\n" + m_origin +
+                                         "/item.html?id=600100200301\n");
+    QSignalSpy ended(dialog, &BatchDialog::runEnded);
+    QTest::mouseClick(dialog->startButton(), Qt::LeftButton);
+    QVERIFY(!dialog->startButton()->isEnabled());
+    QVERIFY(dialog->stopButton()->isEnabled());
+    QVERIFY(testing::waitUntil([&] { return ended.size() == 1; }, 60000));
+
+    QTableWidget& table = *dialog->itemTable();
+    QCOMPARE(table.rowCount(), 3);
+    const auto cell = [&](int row, int column) { return table.item(row, column)->text(); };
+    const QString title = QString::fromUtf8("拾贝示范 夏季棉麻连衣裙");
+    for (const int row : {0, 2}) {
+        QCOMPARE(cell(row, BatchDialog::TitleColumn), title);
+        QCOMPARE(cell(row, BatchDialog::StateColumn), QString::fromUtf8("完成"));
+        QVERIFY(cell(row, BatchDialog::SavedColumn).toInt() > 10);
+        QCOMPARE(cell(row, BatchDialog::FailedColumn), QStringLiteral("0"));
+        const std::filesystem::path folder = cell(row, BatchDialog::FolderColumn).toStdString();
+        QVERIFY(std::filesystem::is_regular_file(folder / "主图" / "01.jpg"));
+        QVERIFY(std::filesystem::is_regular_file(folder / "item.json"));
+    }
+    QCOMPARE(cell(1, BatchDialog::StateColumn), QString::fromUtf8("失败：页面打不开"));
+    QCOMPARE(dialog->summaryLabel()->text(), QString::fromUtf8("2 个商品已保存，1 个失败"));
+
+    // The retry takes the failed item alone; the saved stay as they are.
+    QVERIFY(dialog->retryButton()->isEnabled());
+    QTest::mouseClick(dialog->retryButton(), Qt::LeftButton);
+    QVERIFY(testing::waitUntil([&] { return ended.size() == 2; }, 60000));
+    QCOMPARE(cell(0, BatchDialog::StateColumn), QString::fromUtf8("完成"));
+    QCOMPARE(cell(1, BatchDialog::StateColumn), QString::fromUtf8("失败：未找到图片"));
+
+    // A second run of the same list finds every picture there.
+    QTest::mouseClick(dialog->startButton(), Qt::LeftButton);
+    QVERIFY(testing::waitUntil([&] { return ended.size() == 3; }, 60000));
+    QCOMPARE(cell(0, BatchDialog::SavedColumn), QStringLiteral("0"));
+    QVERIFY(cell(0, BatchDialog::ThereColumn).toInt() > 10);
+}
+
+// While this program holds the browser's profile, the command line refuses to open it.
+void BrowserTest::commandLineLeavesTheOpenProfileAlone() {
+    openBrowserWindow(*m_window);
+    QProcess cli;
+    cli.start(QStringLiteral(SHIBEI_CLI_PATH),
+              {QStringLiteral("--render"), QStringLiteral("--profile"), QStringLiteral("--dir"),
+               QString::fromStdString(m_folder.str()),
+               m_origin + QStringLiteral("/item.html?id=600100200300")});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 2);
+    const QString said = QString::fromUtf8(cli.readAllStandardError());
+    QVERIFY2(said.contains(QStringLiteral("is open in another program")), qPrintable(said));
+    QCOMPARE(said.count(QLatin1Char('\n')), 1);
+    QVERIFY(std::filesystem::is_empty(m_folder.str()));
 }
 
 } // namespace shibei::ui

@@ -43,4 +43,8 @@ std::vector<net::Cookie> browserCookies() {
     return theProfile().cookies->cookies();
 }
 
+const render::CookieLog& browserCookieLog() {
+    return *theProfile().cookies;
+}
+
 } // namespace shibei::ui

@@ -11,11 +11,17 @@
 
 class QWebEngineProfile;
 
+namespace shibei::render {
+class CookieLog;
+}
+
 namespace shibei::ui {
 
 QWebEngineProfile& browserProfile();
 
 // The profile's cookies as they stand, for the image fetches made on its behalf.
 std::vector<net::Cookie> browserCookies();
+// The log behind browserCookies, for a batch of pages shown in the profile.
+const render::CookieLog& browserCookieLog();
 
 } // namespace shibei::ui

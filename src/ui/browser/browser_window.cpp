@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "browser/batch_dialog.h"
 #include "browser/browser_profile.h"
 #include "browser/image_picker.h"
 #include "engine/dispatch.h"
@@ -83,6 +84,8 @@ BrowserWindow::BrowserWindow(MainWindow& mainWindow)
     m_addressBar->setObjectName(QStringLiteral("addressBar"));
     m_collectButton = new QPushButton(QString::fromUtf8("下载本页图片"), this);
     m_collectButton->setObjectName(QStringLiteral("collectButton"));
+    m_batchButton = new QPushButton(QString::fromUtf8(BatchEntryName), this);
+    m_batchButton->setObjectName(QStringLiteral("batchButton"));
 
     m_view = new QWebEngineView(this);
     auto* page = new QWebEnginePage(&browserProfile(), m_view);
@@ -97,6 +100,7 @@ BrowserWindow::BrowserWindow(MainWindow& mainWindow)
     bar->addWidget(m_reload);
     bar->addWidget(m_addressBar, 1);
     bar->addWidget(m_collectButton);
+    bar->addWidget(m_batchButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(bar);
@@ -112,6 +116,11 @@ BrowserWindow::BrowserWindow(MainWindow& mainWindow)
     // What the last page asked for is no part of the next one.
     connect(page, &QWebEnginePage::loadStarted, m_requests, &render::ImageRequests::clear);
     connect(m_collectButton, &QPushButton::clicked, this, &BrowserWindow::collect);
+    connect(m_batchButton, &QPushButton::clicked, this, [this] {
+        if (m_mainWindow) {
+            openBatchDialog(*m_mainWindow);
+        }
+    });
 }
 
 void BrowserWindow::open(const QUrl& address) {

@@ -37,6 +37,7 @@ public:
 
     QLineEdit* addressBar() const { return m_addressBar; }
     QPushButton* collectButton() const { return m_collectButton; }
+    QPushButton* batchButton() const { return m_batchButton; }
     QWebEngineView* view() const { return m_view; }
     // The picker of the last collection while it is open; for tests.
     ImagePicker* picker() const;
@@ -58,6 +59,7 @@ private:
     QToolButton* m_reload = nullptr;
     QLineEdit* m_addressBar = nullptr;
     QPushButton* m_collectButton = nullptr;
+    QPushButton* m_batchButton = nullptr;
     QWebEngineView* m_view = nullptr;
     render::ImageRequests* m_requests = nullptr;
     render::PageCollector* m_collector = nullptr;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "browser/batch_dialog.h"
 #include "browser/browser_window.h"
 
 namespace shibei::ui {
@@ -30,6 +31,8 @@ QMenu* buildPopupMenu(QWidget* parent) {
     menu->addSeparator();
     QAction* browser = menu->addAction(QString::fromUtf8(BrowserEntryName));
     browser->setObjectName(QString::fromUtf8(BrowserEntryName));
+    QAction* batch = menu->addAction(QString::fromUtf8(BatchEntryName));
+    batch->setObjectName(QString::fromUtf8(BatchEntryName));
     menu->addSeparator();
     QAction* close = menu->addAction(QString::fromUtf8(CloseEntryName));
     close->setObjectName(QString::fromUtf8(CloseEntryName));

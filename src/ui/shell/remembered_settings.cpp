@@ -47,11 +47,6 @@ void restore(QSettings& settings, MainWindow& window) {
 
 } // namespace
 
-QString settingsFilePath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/shibei/shibei.conf");
-}
-
 void attachRememberedSettings(MainWindow& window) {
     // An INI file at a path of the program's own: QSettings' organisation and application names
     // would give "拾贝画匣.conf" straight under the configuration folder.

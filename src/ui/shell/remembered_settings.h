@@ -6,14 +6,11 @@
 //
 // Thread: the window's thread. The settings object is a child of the window.
 
-#include <QString>
+#include "window/settings_file.h"
 
 namespace shibei::ui {
 
 class MainWindow;
-
-// $XDG_CONFIG_HOME/shibei/shibei.conf, ~/.config/shibei/shibei.conf by default.
-QString settingsFilePath();
 
 // Puts the remembered choices into the window, then writes each later change. A remembered
 // folder that is no folder any more, a format the box does not offer and a number of transfers

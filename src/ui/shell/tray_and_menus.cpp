@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "browser/batch_dialog.h"
 #include "browser/browser_window.h"
 #include "job_view/window_job_view.h"
 #include "shell/popup_menu.h"
@@ -47,6 +48,12 @@ void carryOut(QWidget& window, const QAction* chosen) {
     if (chosen->objectName() == QString::fromUtf8(BrowserEntryName)) {
         if (auto* mainWindow = qobject_cast<MainWindow*>(&window)) {
             openBrowserWindow(*mainWindow);
+        }
+        return;
+    }
+    if (chosen->objectName() == QString::fromUtf8(BatchEntryName)) {
+        if (auto* mainWindow = qobject_cast<MainWindow*>(&window)) {
+            openBatchDialog(*mainWindow);
         }
         return;
     }

@@ -1,0 +1,410 @@
+#include "browser/batch_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QWebEngineProfile>
+
+#include <functional>
+
+#include "browser/browser_profile.h"
+#include "engine/dispatch.h"
+#include "engine/item_plan.h"
+#include "engine/job_view.h"
+#include "net/cookies.h"
+#include "page_batch.h"
+#include "profile_cookies.h"
+#include "shop_walk.h"
+#include "text_codec.h"
+#include "window/main_window.h"
+#include "window/settings_file.h"
+
+namespace shibei::ui {
+
+namespace {
+
+constexpr const char* FolderKey = "batch/folder";
+// Items saved at once are few; each fetches this many pictures at a time.
+constexpr int TransfersPerItem = 4;
+constexpr int PagesAtOnce = 2;
+
+bool loopbackOnly() {
+    return qEnvironmentVariable("SHIBEI_RENDER_LOOPBACK_ONLY") == QLatin1String("1");
+}
+
+// The JobView of one item's job: its inputs fixed when the item was collected, its tally posted
+// to the dialog's thread. Thread: the item job's worker; made on the dialog's thread.
+class RowView : public engine::JobView {
+public:
+    RowView(text::Text address, text::Text folder,
+            std::function<void(const engine::JobCounts&)> counted)
+        : m_address(std::move(address)), m_folder(std::move(folder)),
+          m_counted(std::move(counted)) {}
+
+    text::Text addressText() override { return m_address; }
+    text::Text folderText() override { return m_folder; }
+    text::Text formatText() override { return ".jpg"; }
+    bool harvestChecked() override { return true; }
+    std::int32_t progressPosition() override { return 0; }
+    int transfers() override { return TransfersPerItem; }
+    void jobStarted(engine::JobId, engine::JobKind) override {}
+    void progressMoved(engine::JobId, std::int32_t) override {}
+    void linkListed(const engine::ListedLink&) override {}
+    void linkEnded(const engine::ListedLink&, const engine::Outcome&,
+                   const engine::JobCounts& counts) override {
+        m_counted(counts);
+    }
+    void stylesheetListed(engine::JobId, const text::Text&) override {}
+    void pageTextFailed(engine::JobId, engine::PageText, const text::Text&,
+                        const engine::Outcome&) override {}
+    void jobFinished(engine::JobId, engine::JobKind, const engine::JobCounts&) override {}
+
+private:
+    const text::Text m_address;
+    const text::Text m_folder;
+    const std::function<void(const engine::JobCounts&)> m_counted;
+};
+
+// Runs call on the dialog's thread if the dialog is still there. Thread: any.
+void post(const QPointer<BatchDialog>& dialog, std::function<void(BatchDialog&)> call) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [dialog, call = std::move(call)] {
+            if (dialog) {
+                call(*dialog);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+QPointer<BatchDialog>& theDialog() {
+    static QPointer<BatchDialog> dialog;
+    return dialog;
+}
+
+} // namespace
+
+BatchDialog::BatchDialog(MainWindow& mainWindow)
+    : QDialog(&mainWindow, Qt::Window), m_mainWindow(&mainWindow) {
+    setObjectName(QStringLiteral("batchDialog"));
+    setWindowTitle(QString::fromUtf8(BatchEntryName));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(820, 560);
+
+    m_addressesBox = new QPlainTextEdit(this);
+    m_addressesBox->setObjectName(QStringLiteral("addressesBox"));
+    m_addressesBox->setPlaceholderText(QString::fromUtf8(
+        "商品地址，一行一个（可粘贴或拖入）；勾选“整个店铺”时填店铺的商品列表地址"));
+    m_addressesBox->setMaximumHeight(120);
+    m_shopChoice = new QCheckBox(QString::fromUtf8("整个店铺"), this);
+    m_shopChoice->setObjectName(QStringLiteral("shopChoice"));
+    m_folderBox = new QLineEdit(this);
+    m_folderBox->setObjectName(QStringLiteral("folderBox"));
+    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    const QString remembered = settings.value(QString::fromUtf8(FolderKey)).toString();
+    m_folderBox->setText(!remembered.isEmpty() ? remembered
+                                               : toQString(mainWindow.jobView()->folderText()));
+    auto* browse = new QPushButton(QString::fromUtf8("浏览…"), this);
+    browse->setObjectName(QStringLiteral("browseButton"));
+    m_startButton = new QPushButton(QString::fromUtf8("开始"), this);
+    m_startButton->setObjectName(QStringLiteral("startButton"));
+    m_stopButton = new QPushButton(QString::fromUtf8("停止"), this);
+    m_stopButton->setObjectName(QStringLiteral("stopButton"));
+    m_retryButton = new QPushButton(QString::fromUtf8("重试失败"), this);
+    m_retryButton->setObjectName(QStringLiteral("retryButton"));
+    m_itemTable = new QTableWidget(0, 6, this);
+    m_itemTable->setObjectName(QStringLiteral("itemTable"));
+    m_itemTable->setHorizontalHeaderLabels(
+        {QString::fromUtf8("商品"), QString::fromUtf8("状态"), QString::fromUtf8("已保存"),
+         QString::fromUtf8("已存在"), QString::fromUtf8("失败"), QString::fromUtf8("文件夹")});
+    m_itemTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_itemTable->verticalHeader()->hide();
+    m_itemTable->horizontalHeader()->setSectionResizeMode(TitleColumn, QHeaderView::Stretch);
+    m_itemTable->horizontalHeader()->setSectionResizeMode(FolderColumn, QHeaderView::Stretch);
+    m_summaryLabel = new QLabel(this);
+    m_summaryLabel->setObjectName(QStringLiteral("summaryLabel"));
+
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(new QLabel(QString::fromUtf8("保存到"), this));
+    folderRow->addWidget(m_folderBox, 1);
+    folderRow->addWidget(browse);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_shopChoice);
+    buttons->addStretch(1);
+    buttons->addWidget(m_startButton);
+    buttons->addWidget(m_stopButton);
+    buttons->addWidget(m_retryButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_addressesBox);
+    layout->addLayout(folderRow);
+    layout->addLayout(buttons);
+    layout->addWidget(m_itemTable, 1);
+    layout->addWidget(m_summaryLabel);
+
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString chosen =
+            QFileDialog::getExistingDirectory(this, QString(), m_folderBox->text());
+        if (!chosen.isEmpty()) {
+            m_folderBox->setText(chosen);
+        }
+    });
+    connect(m_startButton, &QPushButton::clicked, this, &BatchDialog::start);
+    connect(m_stopButton, &QPushButton::clicked, this, &BatchDialog::stop);
+    connect(m_retryButton, &QPushButton::clicked, this, &BatchDialog::retryFailed);
+    setRunning(false);
+}
+
+BatchDialog::~BatchDialog() {
+    // The views go before the profile's end of the process; jobs on their threads post into a
+    // dialog that is gone and are dropped.
+    m_walk.reset();
+    m_batch.reset();
+}
+
+bool BatchDialog::running() const {
+    return m_walk != nullptr || (m_batch && m_batch->running()) || m_saving > 0;
+}
+
+void BatchDialog::setRunning(bool running) {
+    m_startButton->setEnabled(!running);
+    m_stopButton->setEnabled(running);
+    m_addressesBox->setReadOnly(running);
+    m_shopChoice->setEnabled(!running);
+    m_folderBox->setReadOnly(running);
+    const bool anyFailed =
+        std::any_of(m_rows.begin(), m_rows.end(), [](const Row& row) { return row.failed; });
+    m_retryButton->setEnabled(!running && anyFailed);
+}
+
+int BatchDialog::addRow(const text::Text& address) {
+    const int row = m_itemTable->rowCount();
+    m_itemTable->insertRow(row);
+    m_rows.push_back({address});
+    setCell(row, TitleColumn, toQString(address));
+    setCell(row, StateColumn, QString::fromUtf8("等待"));
+    for (const Column column : {SavedColumn, ThereColumn, FailedColumn}) {
+        setCell(row, column, QStringLiteral("0"));
+    }
+    return row;
+}
+
+void BatchDialog::setCell(int row, Column column, const QString& text) {
+    auto* item = m_itemTable->item(row, column);
+    if (item == nullptr) {
+        item = new QTableWidgetItem;
+        m_itemTable->setItem(row, column, item);
+    }
+    item->setText(text);
+}
+
+void BatchDialog::start() {
+    if (running()) {
+        return;
+    }
+    std::vector<text::Text> addresses;
+    for (const QString& line : m_addressesBox->toPlainText().split(QLatin1Char('\n'))) {
+        const QString address = line.trimmed();
+        if (!address.isEmpty() && !address.startsWith(QLatin1Char('#'))) {
+            addresses.push_back(toText(address));
+        }
+    }
+    if (addresses.empty() || m_folderBox->text().isEmpty()) {
+        m_summaryLabel->setText(QString::fromUtf8("请填写商品地址和保存文件夹"));
+        return;
+    }
+    QSettings(settingsFilePath(), QSettings::IniFormat)
+        .setValue(QString::fromUtf8(FolderKey), m_folderBox->text());
+    m_itemTable->setRowCount(0);
+    m_rows.clear();
+    m_stopped = false;
+    m_summaryLabel->clear();
+    if (!m_shopChoice->isChecked()) {
+        std::vector<int> rows;
+        for (const text::Text& address : addresses) {
+            rows.push_back(addRow(address));
+        }
+        run(std::move(rows));
+        return;
+    }
+    // Each shop's list is walked in turn; its items join the table as it ends.
+    setRunning(true);
+    m_summaryLabel->setText(QString::fromUtf8("正在读取店铺的商品列表…"));
+    auto lists = std::make_shared<std::vector<text::Text>>(std::move(addresses));
+    auto found = std::make_shared<std::vector<int>>();
+    auto next = std::make_shared<std::function<void(std::size_t)>>();
+    *next = [this, lists, found, next](std::size_t index) {
+        if (m_stopped) {
+            return;
+        }
+        if (index >= lists->size()) {
+            m_walk.reset();
+            run(*found);
+            return;
+        }
+        m_walk = std::make_unique<render::ShopWalk>(browserProfile(), loopbackOnly(), 0);
+        m_walk->start((*lists)[index], [this, found, next, index](render::ShopListing listing) {
+            for (const text::Text& item : listing.items) {
+                const bool known = std::any_of(m_rows.begin(), m_rows.end(),
+                                               [&](const Row& row) { return row.address == item; });
+                if (!known) {
+                    found->push_back(addRow(item));
+                }
+            }
+            // Posted: the walk that calls this is deleted by the next step.
+            QMetaObject::invokeMethod(
+                this, [next, index] { (*next)(index + 1); }, Qt::QueuedConnection);
+        });
+    };
+    (*next)(0);
+}
+
+void BatchDialog::run(std::vector<int> rows) {
+    if (rows.empty()) {
+        m_summaryLabel->setText(QString::fromUtf8("没有找到商品"));
+        setRunning(false);
+        emit runEnded();
+        return;
+    }
+    setRunning(true);
+    renderRows(std::move(rows));
+}
+
+void BatchDialog::renderRows(std::vector<int> rows) {
+    std::vector<text::Text> addresses;
+    for (const int row : rows) {
+        addresses.push_back(m_rows[static_cast<std::size_t>(row)].address);
+        m_rows[static_cast<std::size_t>(row)].done = false;
+        m_rows[static_cast<std::size_t>(row)].failed = false;
+    }
+    m_batch = std::make_unique<render::PageBatch>(browserProfile(), browserCookieLog(),
+                                                  loopbackOnly(), PagesAtOnce);
+    render::PageBatch::Hooks hooks;
+    hooks.started = [this, rows](std::size_t index) {
+        setCell(rows[index], StateColumn, QString::fromUtf8("打开中"));
+    };
+    hooks.done = [this, rows](std::size_t index, render::RenderedPage page) {
+        pageDone(rows[index], std::move(page));
+    };
+    hooks.finished = [this] {
+        QMetaObject::invokeMethod(this, &BatchDialog::checkEnd, Qt::QueuedConnection);
+    };
+    m_batch->start(std::move(addresses), std::move(hooks));
+}
+
+void BatchDialog::pageDone(int row, render::RenderedPage page) {
+    if (!page.item.title.empty()) {
+        setCell(row, TitleColumn, toQString(page.item.title));
+    }
+    engine::ItemOptions options;
+    options.layout = engine::Layout::Roles;
+    const engine::ItemPlan plan = engine::planItem(page.item, options);
+    if (plan.files.empty()) {
+        rowEnded(row, true,
+                 !page.loaded     ? QString::fromUtf8("失败：页面打不开")
+                 : page.loginPage ? QString::fromUtf8("失败：需要登录")
+                                  : QString::fromUtf8("失败：未找到图片"));
+        return;
+    }
+    setCell(row, StateColumn, QString::fromUtf8("保存中"));
+    ++m_saving;
+    // The images go out as this browser fetched them: its cookies, its user agent, the page as
+    // referer.
+    net::addCookies(page.cookies, net::Jar::Browser);
+    const QPointer<BatchDialog> self(this);
+    auto view = std::make_shared<RowView>(
+        page.requested, toText(m_folderBox->text()), [self, row](const engine::JobCounts& counts) {
+            post(self, [row, counts](BatchDialog& dialog) { dialog.itemCounts(row, counts); });
+        });
+    engine::startWorker([self, view, row, page = std::move(page), plan] {
+        const engine::ItemSaved saved = engine::itemJob(*view, page.item, plan, page.extras);
+        post(self, [row, saved](BatchDialog& dialog) {
+            dialog.itemSaved(row, saved, saved.counts.failed == 0);
+        });
+    });
+}
+
+void BatchDialog::itemCounts(int row, const engine::JobCounts& counts) {
+    setCell(row, SavedColumn, QString::number(counts.saved));
+    setCell(row, ThereColumn, QString::number(counts.alreadyThere));
+    setCell(row, FailedColumn, QString::number(counts.failed));
+}
+
+void BatchDialog::itemSaved(int row, const engine::ItemSaved& saved, bool ok) {
+    --m_saving;
+    itemCounts(row, saved.counts);
+    setCell(row, FolderColumn, toQString(saved.folder));
+    rowEnded(row, !ok, ok ? QString::fromUtf8("完成") : QString::fromUtf8("有失败"));
+}
+
+void BatchDialog::rowEnded(int row, bool failed, const QString& state) {
+    Row& ended = m_rows[static_cast<std::size_t>(row)];
+    ended.done = true;
+    ended.failed = failed;
+    setCell(row, StateColumn, state);
+    checkEnd();
+}
+
+void BatchDialog::checkEnd() {
+    if (running()) {
+        return;
+    }
+    int saved = 0;
+    int failed = 0;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        if (!m_rows[row].done) {
+            setCell(static_cast<int>(row), StateColumn, QString::fromUtf8("已停止"));
+        } else {
+            ++(m_rows[row].failed ? failed : saved);
+        }
+    }
+    m_summaryLabel->setText(QString::fromUtf8("%1 个商品已保存，%2 个失败").arg(saved).arg(failed));
+    setRunning(false);
+    emit runEnded();
+}
+
+void BatchDialog::stop() {
+    m_stopped = true;
+    m_walk.reset();
+    if (m_batch) {
+        m_batch->stop();
+    }
+    // Items being saved finish; nothing new starts.
+    checkEnd();
+}
+
+void BatchDialog::retryFailed() {
+    if (running()) {
+        return;
+    }
+    std::vector<int> rows;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        if (m_rows[row].failed) {
+            rows.push_back(static_cast<int>(row));
+            setCell(static_cast<int>(row), StateColumn, QString::fromUtf8("等待"));
+        }
+    }
+    m_stopped = false;
+    run(std::move(rows));
+}
+
+BatchDialog& openBatchDialog(MainWindow& mainWindow) {
+    QPointer<BatchDialog>& dialog = theDialog();
+    if (!dialog) {
+        dialog = new BatchDialog(mainWindow);
+    }
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    return *dialog;
+}
+
+} // namespace shibei::ui
