@@ -1,5 +1,5 @@
 // shibei-sample-site [--log] [--stall-under PREFIX [--stall-for SECONDS]] [--second-origin]
-//                    [--cookie-wall PATH] [--delay PATH=MS]... FOLDER:
+//                    [--cookie-wall PATH]... [--delay PATH=MS]... FOLDER:
 // serves the files of FOLDER on a free port of 127.0.0.1 and prints its address
 // ("http://127.0.0.1:PORT") as the first line on stdout. In .html, .css and .js files every
 // "{{ORIGIN}}" is replaced by that address and every "{{HOST}}" by "127.0.0.1:PORT", so the
@@ -13,10 +13,16 @@
 // For today's pages (samples/today): --second-origin serves the same folder on a second port too,
 // printed as the second line and named by "{{ORIGIN2}}" and "{{HOST2}}", so that a page can hold a
 // cross-origin frame; --cookie-wall PATH answers PATH with a redirect to /login.html (its query
-// kept in the login's next=) unless the request carries the cookie session=ok; --delay PATH=MS
-// answers PATH only after MS milliseconds, as a slow description service would; an image address
-// with a CDN variant suffix ("X.jpg_60x60.jpg_.webp") is answered with the image X.jpg, and a
-// query is no part of the file's name.
+// kept in the login's next=) unless the request carries the cookie session=ok: PATH whatever its
+// query, or, where it has a query ("/shop/item.html?id=700128"), only that path with exactly that
+// query, so that a shop may wall some of its items; given several times, each is a wall;
+// --delay PATH=MS answers PATH only after MS milliseconds, as a slow description service would;
+// an image address with a CDN variant suffix ("X.jpg_60x60.jpg_.webp") is answered with the image
+// X.jpg, and a query is no part of the file's name.
+//
+// samples/today/shop is a small shop under /shop/: its item list (list.html, three pages) and
+// one item page for all its items (item.html?id=..., drawn from items.js); the tests wall three
+// of its items with --cookie-wall, as tests/data/sample-shop.txt says.
 
 #include <httplib.h>
 
@@ -78,6 +84,13 @@ std::string asQueryValue(const std::string& target) {
     return escaped;
 }
 
+// A wall with a query holds that one target, as the browser sends it; one without, its path.
+bool isWalled(const std::vector<std::string>& walls, const httplib::Request& request) {
+    return std::any_of(walls.begin(), walls.end(), [&request](const std::string& wall) {
+        return wall.find('?') != std::string::npos ? request.target == wall : request.path == wall;
+    });
+}
+
 bool hasSessionCookie(const httplib::Request& request) {
     const std::string cookies = "; " + request.get_header_value("Cookie") + ";";
     return cookies.find("; session=ok;") != std::string::npos;
@@ -99,7 +112,7 @@ int main(int argc, char* argv[]) {
     int stallSeconds = 0; // 0: for ever
     std::string folder;
     bool secondOrigin = false;
-    std::string cookieWall;
+    std::vector<std::string> cookieWalls;
     std::map<std::string, int> delays; // path -> milliseconds
     bool usage = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -108,7 +121,7 @@ int main(int argc, char* argv[]) {
         } else if (arguments[i] == "--second-origin") {
             secondOrigin = true;
         } else if (arguments[i] == "--cookie-wall" && i + 1 < arguments.size()) {
-            cookieWall = arguments[++i];
+            cookieWalls.push_back(arguments[++i]);
         } else if (arguments[i] == "--stall-under" && i + 1 < arguments.size()) {
             stallPrefix = arguments[++i];
         } else if (arguments[i] == "--delay" && i + 1 < arguments.size()) {
@@ -131,7 +144,7 @@ int main(int argc, char* argv[]) {
     if (usage || folder.empty() || !std::filesystem::is_directory(folder)) {
         std::cerr
             << "usage: shibei-sample-site [--log] [--stall-under PREFIX [--stall-for SECONDS]]"
-               " [--second-origin] [--cookie-wall PATH] [--delay PATH=MS]... FOLDER\n";
+               " [--second-origin] [--cookie-wall PATH]... [--delay PATH=MS]... FOLDER\n";
         return 2;
     }
     const std::filesystem::path root = std::filesystem::canonical(folder);
@@ -164,7 +177,7 @@ int main(int argc, char* argv[]) {
                 }
             }
         }
-        if (!cookieWall.empty() && request.path == cookieWall && !hasSessionCookie(request)) {
+        if (isWalled(cookieWalls, request) && !hasSessionCookie(request)) {
             response.set_redirect("/login.html?next=" + asQueryValue(request.target));
             return;
         }
