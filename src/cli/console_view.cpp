@@ -94,7 +94,7 @@ void ConsoleView::linkEnded(const engine::ListedLink& link, const engine::Outcom
     std::lock_guard lock(m_mutex);
     m_totals.add(outcome);
     if (outcome.kind == engine::OutcomeKind::Failed) {
-        printLine(stderr, "failed: " + printable(link.link) + ": " + engine::failureText(outcome));
+        printLine(m_err, "failed: " + printable(link.link) + ": " + engine::failureText(outcome));
     }
 }
 
@@ -102,7 +102,7 @@ void ConsoleView::stylesheetListed(engine::JobId, const text::Text& address) {
     std::lock_guard lock(m_mutex);
     ++m_totals.stylesheets;
     if (!m_quiet) {
-        printLine(stderr, "stylesheet: " + printable(address));
+        printLine(m_err, "stylesheet: " + printable(address));
     }
 }
 
@@ -131,8 +131,8 @@ void ConsoleView::pageTextFailed(engine::JobId, engine::PageText which, const te
     if (which == engine::PageText::ItemPage) {
         m_itemPageFailed = true;
     }
-    printLine(stderr, "failed: " + printable(address) + ": " + engine::failureText(outcome) + " (" +
-                          pageTextName(which) + ")");
+    printLine(m_err, "failed: " + printable(address) + ": " + engine::failureText(outcome) + " (" +
+                         pageTextName(which) + ")");
 }
 
 void ConsoleView::jobFinished(engine::JobId, engine::JobKind kind,
@@ -148,19 +148,19 @@ void ConsoleView::jobFinished(engine::JobId, engine::JobKind kind,
     if (renderBuiltIn()) {
         note += " (a page that shows its images only to a browser needs --render)";
     }
-    printLine(stderr, note);
+    printLine(m_err, note);
 }
 
 void ConsoleView::addressFailed(const text::Text& address, const std::string& reason) {
     std::lock_guard lock(m_mutex);
     m_addressUnanswered = true;
-    printLine(stderr, "failed: " + printable(address) + ": " + reason);
+    printLine(m_err, "failed: " + printable(address) + ": " + reason);
 }
 
 void ConsoleView::addressNote(const text::Text& address, const std::string& text) {
     std::lock_guard lock(m_mutex);
     if (!m_quiet) {
-        printLine(stderr, "note: " + printable(address) + ": " + text);
+        printLine(m_err, "note: " + printable(address) + ": " + text);
     }
 }
 
@@ -172,6 +172,12 @@ engine::JobCounts ConsoleView::totals() const {
 bool ConsoleView::addressUnanswered() const {
     std::lock_guard lock(m_mutex);
     return m_addressUnanswered;
+}
+
+void ConsoleView::setErrorStream(std::FILE* stream) {
+    std::lock_guard lock(m_mutex);
+    std::fflush(m_err);
+    m_err = stream;
 }
 
 void ConsoleView::finishProgress() {
@@ -225,10 +231,10 @@ void ConsoleView::printLine(std::FILE* stream, const std::string& line) {
 
 namespace {
 
-// Columns of the terminal on stderr; 80 where it does not say.
-int terminalColumns() {
+// Columns of the terminal on fd; 80 where it does not say.
+int terminalColumns(int fd) {
     winsize size{};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
         return size.ws_col;
     }
     return 80;
@@ -267,9 +273,9 @@ void ConsoleView::eraseProgress() {
     if (!m_progressShowing) {
         return;
     }
-    std::fputs("\r\033[K", stderr);
+    std::fputs("\r\033[K", m_err);
     for (int line = 1; line < m_progressLines; ++line) {
-        std::fputs("\033[A\033[K", stderr);
+        std::fputs("\033[A\033[K", m_err);
     }
     m_progressShowing = false;
     m_progressLines = 0;
@@ -280,11 +286,11 @@ void ConsoleView::drawProgress() {
         return;
     }
     if (m_itemLines.empty()) {
-        std::fputs(("\r" + bar(m_position)).c_str(), stderr);
+        std::fputs(("\r" + bar(m_position)).c_str(), m_err);
         m_progressLines = 1;
     } else {
         // One line an item: the one being saved has the job's bar.
-        const int columns = std::max(terminalColumns() - 1, 20);
+        const int columns = std::max(terminalColumns(::fileno(m_err)) - 1, 20);
         std::string lines;
         for (const ItemLine& item : m_itemLines) {
             std::string state = item.saving ? bar(m_position) : "rendering";
@@ -292,10 +298,10 @@ void ConsoleView::drawProgress() {
             lines +=
                 (lines.empty() ? "\r" : "\n") + fitted(state + printable(item.address), columns);
         }
-        std::fputs(lines.c_str(), stderr);
+        std::fputs(lines.c_str(), m_err);
         m_progressLines = static_cast<int>(m_itemLines.size());
     }
-    std::fflush(stderr);
+    std::fflush(m_err);
     m_progressShowing = true;
 }
 

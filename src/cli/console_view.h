@@ -52,6 +52,9 @@ public:
     // True when an address given on the command line brought no answer at all, or a text of its
     // page job did not arrive whole with a 2xx status.
     bool addressUnanswered() const;
+    // Where the lines for stderr go: stderr itself, or a copy of it that stays with the terminal
+    // while the web engine's own output is kept from fd 2.
+    void setErrorStream(std::FILE* stream);
     // Ends a progress line on the terminal, if one is showing.
     void finishProgress();
 
@@ -70,6 +73,7 @@ private:
     void eraseProgress();
 
     mutable std::mutex m_mutex;
+    std::FILE* m_err = stderr;
     text::Text m_address;
     const text::Text m_folder;
     const text::Text m_format;

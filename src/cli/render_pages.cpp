@@ -1,6 +1,7 @@
 #include "cli/render_pages.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -200,6 +201,18 @@ RenderRun renderPages(const Options& options, const std::vector<net::Cookie>& co
     request.shop = options.shop;
     request.limit = options.limit;
 
+    // The module points fd 2 at /dev/null while pages are shown; the saving thread's lines go on
+    // to where stderr went.
+    std::FILE* err = nullptr;
+    if (const int copy = ::dup(STDERR_FILENO); copy >= 0) {
+        err = ::fdopen(copy, "w");
+        if (err == nullptr) {
+            ::close(copy);
+        } else {
+            std::setvbuf(err, nullptr, _IONBF, 0);
+            view.setErrorStream(err);
+        }
+    }
     PageQueue queue;
     std::thread saver([&] {
         while (std::optional<render::RenderedPage> page = queue.pop()) {
@@ -231,6 +244,10 @@ RenderRun renderPages(const Options& options, const std::vector<net::Cookie>& co
     const std::string refused = module.runOffscreen(request, hooks);
     queue.close();
     saver.join();
+    if (err != nullptr) {
+        view.setErrorStream(stderr);
+        std::fclose(err);
+    }
     if (!refused.empty()) {
         std::fprintf(stderr, "shibei-cli: --profile: %s\n", refused.c_str());
         return RenderRun::ProfileHeld;

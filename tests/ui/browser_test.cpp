@@ -11,16 +11,17 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QTableWidget>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -48,6 +49,7 @@
 #include "window/line_boxes.h"
 #include "window/list_box.h"
 #include "window/main_window.h"
+#include "window/settings_file.h"
 #include "window/transparent_label.h"
 
 namespace shibei::ui {
@@ -719,6 +721,8 @@ void BrowserTest::logIn(BrowserWindow& browser) {
 void BrowserTest::batchSavesEachItemWithTheLogin() {
     BrowserWindow& browser = openBrowserWindow(*m_window);
     logIn(browser);
+    // The first time, the dialog takes the main window's folder; then the one it was run with.
+    QSettings(settingsFilePath(), QSettings::IniFormat).remove(QStringLiteral("batch"));
     QTest::mouseClick(browser.batchButton(), Qt::LeftButton);
     auto* dialog = m_window->findChild<BatchDialog*>(QStringLiteral("batchDialog"));
     QVERIFY(dialog != nullptr);
@@ -754,29 +758,34 @@ void BrowserTest::batchSavesEachItemWithTheLogin() {
     QTest::mouseClick(dialog->retryButton(), Qt::LeftButton);
     QVERIFY(testing::waitUntil([&] { return ended.size() == 2; }, 60000));
     QCOMPARE(cell(0, BatchDialog::StateColumn), QString::fromUtf8("完成"));
-    QCOMPARE(cell(1, BatchDialog::StateColumn), QString::fromUtf8("失败：未找到图片"));
+    QCOMPARE(cell(1, BatchDialog::StateColumn), QString::fromUtf8("失败：页面打不开"));
 
     // A second run of the same list finds every picture there.
     QTest::mouseClick(dialog->startButton(), Qt::LeftButton);
     QVERIFY(testing::waitUntil([&] { return ended.size() == 3; }, 60000));
     QCOMPARE(cell(0, BatchDialog::SavedColumn), QStringLiteral("0"));
     QVERIFY(cell(0, BatchDialog::ThereColumn).toInt() > 10);
+    QCOMPARE(QSettings(settingsFilePath(), QSettings::IniFormat)
+                 .value(QStringLiteral("batch/folder"))
+                 .toString(),
+             QString::fromStdString(m_folder.str()));
 }
 
 // While this program holds the browser's profile, the command line refuses to open it.
 void BrowserTest::commandLineLeavesTheOpenProfileAlone() {
     openBrowserWindow(*m_window);
+    const testing::TempDir folder;
     QProcess cli;
     cli.start(QStringLiteral(SHIBEI_CLI_PATH),
               {QStringLiteral("--render"), QStringLiteral("--profile"), QStringLiteral("--dir"),
-               QString::fromStdString(m_folder.str()),
+               QString::fromStdString(folder.str()),
                m_origin + QStringLiteral("/item.html?id=600100200300")});
     QVERIFY(cli.waitForFinished(60000));
     QCOMPARE(cli.exitCode(), 2);
     const QString said = QString::fromUtf8(cli.readAllStandardError());
     QVERIFY2(said.contains(QStringLiteral("is open in another program")), qPrintable(said));
     QCOMPARE(said.count(QLatin1Char('\n')), 1);
-    QVERIFY(std::filesystem::is_empty(m_folder.str()));
+    QVERIFY(std::filesystem::is_empty(folder.str()));
 }
 
 } // namespace shibei::ui
