@@ -157,6 +157,12 @@ std::vector<std::string> splitValues(const std::vector<std::string>& arguments,
     return split;
 }
 
+// "/...", "./...", "../..." or "~...": never an address.
+bool writtenAsPath(const std::string& argument) {
+    return argument.rfind('/', 0) == 0 || argument.rfind("./", 0) == 0 ||
+           argument.rfind("../", 0) == 0 || argument.rfind('~', 0) == 0;
+}
+
 // A whole number from 1 to most, written in plain digits.
 std::optional<int> numberIn(const std::string& value, int most) {
     if (value.empty() || value.size() > 2 ||
@@ -254,11 +260,11 @@ ParseResult parseOptions(const std::vector<std::string>& given) {
             pagesGiven = true;
         } else if (argument == "--profile") {
             options.useProfile = true;
-            // The folder is the next argument only where it is one: an address is never taken
-            // for it. "--profile=DIR" always names one.
-            const bool named =
-                i + 1 < arguments.size() &&
-                (joined[i + 1] || (arguments[i + 1] != "--" && isFolder(arguments[i + 1])));
+            // The folder is the next argument only where it is one or is written as a path:
+            // an address is never taken for it. "--profile=DIR" always names one.
+            const bool named = i + 1 < arguments.size() &&
+                               (joined[i + 1] || writtenAsPath(arguments[i + 1]) ||
+                                (arguments[i + 1] != "--" && isFolder(arguments[i + 1])));
             if (named) {
                 options.profileFolder = arguments[++i];
                 if (!isFolder(options.profileFolder)) {

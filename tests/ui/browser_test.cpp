@@ -735,7 +735,20 @@ void BrowserTest::batchSavesEachItemWithTheLogin() {
     QTest::mouseClick(dialog->startButton(), Qt::LeftButton);
     QVERIFY(!dialog->startButton()->isEnabled());
     QVERIFY(dialog->stopButton()->isEnabled());
+    // Pictures of the dialog for a person to look at, when a script asks for them (on a real
+    // screen): while it runs, and at its end.
+    const QString shots = qEnvironmentVariable("SHIBEI_TEST_SHOTS");
+    if (!shots.isEmpty()) {
+        QVERIFY(testing::waitUntil([&] {
+            return dialog->itemTable()->item(0, BatchDialog::StateColumn)->text() !=
+                   QString::fromUtf8("等待");
+        }));
+        QVERIFY(dialog->grab().save(shots + QStringLiteral("/batch_1_running.png")));
+    }
     QVERIFY(testing::waitUntil([&] { return ended.size() == 1; }, 60000));
+    if (!shots.isEmpty()) {
+        QVERIFY(dialog->grab().save(shots + QStringLiteral("/batch_2_ended.png")));
+    }
 
     QTableWidget& table = *dialog->itemTable();
     QCOMPARE(table.rowCount(), 3);
@@ -746,11 +759,14 @@ void BrowserTest::batchSavesEachItemWithTheLogin() {
         QCOMPARE(cell(row, BatchDialog::StateColumn), QString::fromUtf8("完成"));
         QVERIFY(cell(row, BatchDialog::SavedColumn).toInt() > 10);
         QCOMPARE(cell(row, BatchDialog::FailedColumn), QStringLiteral("0"));
-        const std::filesystem::path folder = cell(row, BatchDialog::FolderColumn).toStdString();
+        const std::filesystem::path folder =
+            table.item(row, BatchDialog::FolderColumn)->toolTip().toStdString();
+        QVERIFY(cell(row, BatchDialog::FolderColumn).endsWith(title));
         QVERIFY(std::filesystem::is_regular_file(folder / "主图" / "01.jpg"));
         QVERIFY(std::filesystem::is_regular_file(folder / "item.json"));
     }
     QCOMPARE(cell(1, BatchDialog::StateColumn), QString::fromUtf8("失败：页面打不开"));
+    QCOMPARE(cell(1, BatchDialog::TitleColumn), m_origin + QStringLiteral("/nothing.html"));
     QCOMPARE(dialog->summaryLabel()->text(), QString::fromUtf8("2 个商品已保存，1 个失败"));
 
     // The retry takes the failed item alone; the saved stay as they are.

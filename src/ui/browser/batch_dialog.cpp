@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -130,6 +131,8 @@ BatchDialog::BatchDialog(MainWindow& mainWindow)
     m_itemTable->verticalHeader()->hide();
     m_itemTable->horizontalHeader()->setSectionResizeMode(TitleColumn, QHeaderView::Stretch);
     m_itemTable->horizontalHeader()->setSectionResizeMode(FolderColumn, QHeaderView::Stretch);
+    m_itemTable->horizontalHeader()->setSectionResizeMode(StateColumn,
+                                                          QHeaderView::ResizeToContents);
     m_summaryLabel = new QLabel(this);
     m_summaryLabel->setObjectName(QStringLiteral("summaryLabel"));
 
@@ -301,7 +304,8 @@ void BatchDialog::renderRows(std::vector<int> rows) {
 }
 
 void BatchDialog::pageDone(int row, render::RenderedPage page) {
-    if (!page.item.title.empty()) {
+    // A page that did not come is shown by the engine's own error page: its title is no item's.
+    if (page.loaded && !page.item.title.empty()) {
         setCell(row, TitleColumn, toQString(page.item.title));
     }
     engine::ItemOptions options;
@@ -341,7 +345,10 @@ void BatchDialog::itemCounts(int row, const engine::JobCounts& counts) {
 void BatchDialog::itemSaved(int row, const engine::ItemSaved& saved, bool ok) {
     --m_saving;
     itemCounts(row, saved.counts);
-    setCell(row, FolderColumn, toQString(saved.folder));
+    // The item's folder by its name; the whole path on hover.
+    const QString folder = toQString(saved.folder);
+    setCell(row, FolderColumn, QDir(folder).dirName());
+    m_itemTable->item(row, FolderColumn)->setToolTip(QDir::toNativeSeparators(folder));
     rowEnded(row, !ok, ok ? QString::fromUtf8("完成") : QString::fromUtf8("有失败"));
 }
 
