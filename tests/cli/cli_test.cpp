@@ -216,6 +216,16 @@ TEST(CliTest, UsageErrorsSayWhatIsWrongAndFetchNothing) {
         {{"--others", image}, "need --render"},
         {{"--min-size", "100", image}, "need --render"},
         {{"--render", "--layout=flat", "--long-image", image}, "--long-image needs the roles"},
+        {{"--render", "--pages", "9", image}, "--pages needs a number from 1 to 8"},
+        {{"--render", "--pages=0", image}, "--pages needs a number from 1 to 8"},
+        {{"--pages", "2", image}, "need --render"},
+        {{"--profile", image}, "need --render"},
+        {{"--limit", "3", image}, "need --render"},
+        {{"--render", "--limit", "0", image}, "--limit needs a number of items"},
+        {{"--render", "-n", image}, "--list-only needs --shop"},
+        // A path after --profile is its folder, never an address.
+        {{"--render", "--profile", folder.str() + "/nowhere", image}, "profile folder does not"},
+        {{"--render", "--profile=" + folder.str() + "/x.jpg", image}, "profile folder does not"},
     };
     folder.writeFile("x.jpg", "a file, not a folder");
     for (const auto& c : cases) {
