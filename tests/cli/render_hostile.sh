@@ -5,7 +5,8 @@
 # asks for the reader's position is answered at once and saved; a page whose console forges the
 # program's own lines with terminal controls, and whose broken picture makes a decoder complain,
 # says nothing on our stderr (with SHIBEI_RENDER_LOG=1 its lines come escaped); a page whose
-# tracking pixel never answers is saved as it stood at its shortened bound, with a note.
+# tracking pixel never answers is saved as it stood at its shortened bound, with a note; a shop
+# list that grows for ever as it is scrolled is walked up to its bound and told in a note.
 set -euo pipefail
 cli=$1
 site_server=$2
@@ -57,4 +58,13 @@ render stalled stalled.html
 [ "$(ls "$work/stalled" | tr '\n' ' ')" = "a.jpg b.jpg c.jpg " ] || fail "stalled: saved $(ls "$work/stalled")"
 grep -qF "note: $origin/stalled.html: the page had not finished loading" "$work/stalled-err.log" ||
     fail "stalled: no note"
+status=0
+"$cli" --shop --list-only "$origin/endless_list.html" >"$work/endless.log" 2>"$work/endless-err.log" ||
+    status=$?
+[ "$status" = 0 ] || fail "endless: exit status $status"
+[ "$(wc -l <"$work/endless.log")" -gt 20 ] || fail "endless: $(wc -l <"$work/endless.log") items"
+[ "$(sort -u "$work/endless.log" | wc -l)" = "$(wc -l <"$work/endless.log")" ] ||
+    fail "endless: an item twice"
+grep -qF "note: $origin/endless_list.html: list page 1 went on past its time" \
+    "$work/endless-err.log" || fail "endless: no note"
 echo "render_hostile: passed"

@@ -102,7 +102,9 @@ std::vector<text::Text> walkShops(QWebEngineProfile& profile, const OffscreenReq
         if (request.limit > 0 && left == 0) {
             break;
         }
-        ShopWalk walk(profile, request.loopbackOnly, left);
+        ShopBounds bounds;
+        bounds.pageMs = pageBounds().pageMs;
+        ShopWalk walk(profile, request.loopbackOnly, left, bounds);
         ShopListing listing;
         QEventLoop loop;
         walk.start(list, [&](ShopListing found) {

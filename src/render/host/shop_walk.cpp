@@ -14,6 +14,8 @@ namespace shibei::render {
 namespace {
 
 constexpr QSize Viewport{1280, 900};
+// Past a list page's time, what a step takes to come back.
+constexpr int WatchMarginMs = 3000;
 
 // Scrolls one screen down and reads the item links of the page as it stands:
 // {items: [[id, address], ...], height, bottom}. An item link names an id of six or more digits
@@ -145,6 +147,18 @@ void ShopWalk::loadPage(const QString& address) {
             step();
         }
     });
+    watch(run);
+}
+
+void ShopWalk::watch(int run) {
+    // A page whose scripts hold the engine answers no step: the walk ends all the same.
+    QTimer::singleShot(m_bounds.pageMs + WatchMarginMs, this, [this, run] {
+        if (run == m_run && !m_finished) {
+            m_listing.notes.push_back("list page " + std::to_string(m_listing.listPages) +
+                                      " did not answer: stopped there");
+            finish();
+        }
+    });
 }
 
 void ShopWalk::step() {
@@ -163,8 +177,9 @@ void ShopWalk::step() {
         const qint64 now = m_clock.elapsed();
         const int page = m_listing.listPages;
         if (now - m_pageStart > m_bounds.pageMs) {
-            m_listing.notes.push_back("list page " + std::to_string(page) +
-                                      " took its whole minute: taken as it stood");
+            m_listing.notes.push_back(
+                "list page " + std::to_string(page) + " went on past its time (" +
+                std::to_string(m_bounds.pageMs / 1000) + " s): taken as it stood");
             pageDone();
             return;
         }
@@ -278,6 +293,7 @@ void ShopWalk::afterNext(const QVariant& read) {
                 step();
             }
         });
+        watch(run);
         return;
     }
     finish();

@@ -59,6 +59,7 @@ public:
 
 private:
     void loadPage(const QString& address);
+    void watch(int run);
     void step();
     void noteItems(const QVariant& read);
     void pageDone();
