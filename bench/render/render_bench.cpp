@@ -4,14 +4,11 @@
 // that page, with one transfer and with eight, through a link with the round trip of a real
 // network (20 ms each way): the time from the load event to the last file written.
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <map>
 #include <string>
 #include <thread>
 
@@ -19,6 +16,7 @@
 #include "loopback_server.h"
 #include "offscreen_harvest.h"
 #include "recording_view.h"
+#include "support/child_run.h"
 #include "support/delaying_forwarder.h"
 #include "temp_dir.h"
 
@@ -48,39 +46,6 @@ std::string lazyPage() {
     return page;
 }
 
-// Resident kilobytes of pid and every process below it.
-long treeKilobytes(pid_t root) {
-    std::map<pid_t, pid_t> parents;
-    std::map<pid_t, long> resident;
-    if (DIR* proc = opendir("/proc")) {
-        while (dirent* entry = readdir(proc)) {
-            const pid_t pid = std::atoi(entry->d_name);
-            if (pid <= 0) {
-                continue;
-            }
-            std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-            for (std::string line; std::getline(status, line);) {
-                if (line.rfind("PPid:", 0) == 0) {
-                    parents[pid] = std::atoi(line.c_str() + 5);
-                } else if (line.rfind("VmRSS:", 0) == 0) {
-                    resident[pid] = std::atol(line.c_str() + 6);
-                }
-            }
-        }
-        closedir(proc);
-    }
-    long total = 0;
-    for (const auto& [pid, kilobytes] : resident) {
-        for (pid_t up = pid; up > 1; up = parents.count(up) != 0 ? parents[up] : 0) {
-            if (up == root) {
-                total += kilobytes;
-                break;
-            }
-        }
-    }
-    return total;
-}
-
 } // namespace
 
 int main() {
@@ -105,12 +70,15 @@ int main() {
     std::atomic<long> peak{0};
     std::thread sampler([&] {
         while (running) {
-            peak = std::max(peak.load(), treeKilobytes(::getpid()));
+            peak = std::max(peak.load(), shibei::bench::treePssKiB(::getpid()));
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     });
     shibei::render::prepareOffscreenEnvironment();
-    const auto pages = shibei::render::renderOffscreen({{server.url("/item.html")}, {}, true});
+    shibei::render::OffscreenRequest request;
+    request.addresses = {server.url("/item.html")};
+    request.loopbackOnly = true;
+    const auto pages = shibei::render::renderOffscreen(request);
     running = false;
     sampler.join();
 
@@ -125,7 +93,7 @@ int main() {
         requested += target.rfind("/img/", 0) == 0 ? 1 : 0;
     }
     std::printf("lazy images that scrolling brought in: %d of %d\n", requested, Images);
-    std::printf("peak memory of the process and its web engine helpers: %.1f MiB\n",
+    std::printf("peak memory (PSS) of the process and its web engine helpers: %.1f MiB\n",
                 static_cast<double>(peak.load()) / 1024.0);
 
     // The item job as --render runs it, into a fresh folder each time.

@@ -44,8 +44,9 @@ std::map<pid_t, pid_t> parents() {
     return found;
 }
 
-// The PSS of root and everything below it, in KiB.
-long treePssKiB(pid_t root) {
+} // namespace
+
+long treePssKiB(int root) {
     const auto parent = parents();
     std::set<pid_t> tree{root};
     for (bool grew = true; grew;) {
@@ -70,8 +71,6 @@ long treePssKiB(pid_t root) {
     }
     return total;
 }
-
-} // namespace
 
 ChildRun runChild(const std::vector<std::string>& arguments, bool treeMemory) {
     using Clock = std::chrono::steady_clock;

@@ -20,6 +20,9 @@ struct ChildRun {
     int signal = 0;    // the signal that ended it, or 0
 };
 
+// The proportional set size of root and every process below it, in KiB, as it stands.
+long treePssKiB(int root);
+
 // arguments[0] is the program.
 ChildRun runChild(const std::vector<std::string>& arguments, bool treeMemory = false);
 

@@ -37,6 +37,11 @@ PageCollector::PageCollector(QWebEnginePage& page, ImageRequests& requests, QObj
     page.scripts().insert(settle);
 }
 
+void PageCollector::abandon() {
+    ++m_run;
+    m_done = nullptr;
+}
+
 void PageCollector::collect(const QString& requested, std::function<void(const Collected&)> done,
                             CollectTimes times) {
     ++m_run;
@@ -172,37 +177,47 @@ void PageCollector::askFrames() {
     if (!m_page) {
         return;
     }
-    m_page->runJavaScript(askFramesScript(), CollectorWorld, [this](const QVariant& asked) {
-        QTimer::singleShot(asked.toInt() > 0 ? m_times.frameAnswerMs : 0, this,
-                           [this] { gather(); });
-    });
+    m_page->runJavaScript(askFramesScript(), CollectorWorld,
+                          [this, run = m_run](const QVariant& asked) {
+                              if (run != m_run) {
+                                  return;
+                              }
+                              QTimer::singleShot(asked.toInt() > 0 ? m_times.frameAnswerMs : 0,
+                                                 this, [this] { gather(); });
+                          });
 }
 
 void PageCollector::gather() {
     if (!m_page) {
         return;
     }
-    m_page->runJavaScript(gatherScript(), CollectorWorld, [this](const QVariant& json) {
-        const PageFindings findings = parseFindings(json.toString());
-        Collected collected;
-        collected.address =
-            findings.address.isEmpty() ? m_page->url().toString() : findings.address;
-        collected.item = renderedItemOf(findings, m_requests.images());
-        collected.loginPage = looksLikeLogin(findings, m_requested);
-        if (findings.full) {
-            collected.cut = QStringLiteral("pictures");
-        } else if (m_outOfSteps) {
-            collected.cut = QStringLiteral("scroll steps");
-        } else if (overdue()) {
-            collected.cut = QStringLiteral("time");
-        }
-        m_page->runJavaScript(scrollHomeScript(), CollectorWorld);
-        if (m_done) {
-            const auto done = std::move(m_done);
-            m_done = nullptr;
-            done(collected);
-        }
-    });
+    m_page->runJavaScript(
+        gatherScript(), CollectorWorld, [this, run = m_run](const QVariant& json) {
+            // A page being deleted answers every script that has not answered with nothing, from
+            // its destructor: it is no page to read any more.
+            if (run != m_run || !json.isValid()) {
+                return;
+            }
+            const PageFindings findings = parseFindings(json.toString());
+            Collected collected;
+            collected.address =
+                findings.address.isEmpty() ? m_page->url().toString() : findings.address;
+            collected.item = renderedItemOf(findings, m_requests.images());
+            collected.loginPage = looksLikeLogin(findings, m_requested);
+            if (findings.full) {
+                collected.cut = QStringLiteral("pictures");
+            } else if (m_outOfSteps) {
+                collected.cut = QStringLiteral("scroll steps");
+            } else if (overdue()) {
+                collected.cut = QStringLiteral("time");
+            }
+            m_page->runJavaScript(scrollHomeScript(), CollectorWorld);
+            if (m_done) {
+                const auto done = std::move(m_done);
+                m_done = nullptr;
+                done(collected);
+            }
+        });
 }
 
 } // namespace shibei::render

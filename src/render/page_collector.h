@@ -67,6 +67,9 @@ public:
     // thread. requested: the address the page was asked for, to tell a login page by.
     void collect(const QString& requested, std::function<void(const Collected&)> done,
                  CollectTimes times = {});
+    // Ends the collection under way without calling its done: before the page is deleted, whose
+    // destructor answers the scripts still out.
+    void abandon();
 
 private:
     void waitQuiet(std::function<void()> then);

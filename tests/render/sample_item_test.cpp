@@ -74,8 +74,11 @@ void SampleItemTest::initTestCase() {
     session.domain = "127.0.0.1";
     session.name = "session";
     session.value = "ok";
-    m_pages = renderOffscreen(
-        {{m_origin + "/item.html?id=" + ItemId, m_origin + "/item.html"}, {session}, true});
+    OffscreenRequest request;
+    request.addresses = {m_origin + "/item.html?id=" + ItemId, m_origin + "/item.html"};
+    request.cookies = {session};
+    request.loopbackOnly = true;
+    m_pages = renderOffscreen(request);
     QCOMPARE(m_pages.size(), std::size_t{2});
 }
 

@@ -222,6 +222,7 @@ private slots:
     void savesTheChosenIntoTheirFolders();
     void failedPicturesOfASaveAreRetriedWhereTheyBelong();
     void batchSavesEachItemWithTheLogin();
+    void batchTakesAShopAndStopsKeepingWhatWasSaved();
     void commandLineLeavesTheOpenProfileAlone();
 
 private:
@@ -785,6 +786,51 @@ void BrowserTest::batchSavesEachItemWithTheLogin() {
                  .value(QStringLiteral("batch/folder"))
                  .toString(),
              QString::fromStdString(m_folder.str()));
+}
+
+// 整个店铺 walks the shop's list into the table, item by item; 停止 ends the run where it stands:
+// what was saved stays, the items not begun are told stopped, and nothing more is saved.
+void BrowserTest::batchTakesAShopAndStopsKeepingWhatWasSaved() {
+    const testing::TempDir folder;
+    BatchDialog& dialog = openBatchDialog(*m_window);
+    dialog.folderBox()->setText(QString::fromStdString(folder.str()));
+    dialog.addressesBox()->setPlainText(m_origin + QStringLiteral("/shop/list.html"));
+    dialog.shopChoice()->setChecked(true);
+    QSignalSpy ended(&dialog, &BatchDialog::runEnded);
+    QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
+    QTableWidget& table = *dialog.itemTable();
+    const auto state = [&](int row) { return table.item(row, BatchDialog::StateColumn)->text(); };
+    QVERIFY(testing::waitUntil(
+        [&] { return table.rowCount() == 30 && state(0) == QString::fromUtf8("完成"); }, 60000));
+    QCOMPARE(table.item(29, BatchDialog::TitleColumn)->text(),
+             m_origin + QStringLiteral("/shop/item.html?id=700130"));
+    QTest::mouseClick(dialog.stopButton(), Qt::LeftButton);
+    QVERIFY(testing::waitUntil([&] { return ended.size() == 1; }, 30000));
+    QVERIFY(dialog.startButton()->isEnabled());
+    QVERIFY(!dialog.stopButton()->isEnabled());
+
+    int done = 0;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        if (state(row) == QString::fromUtf8("完成")) {
+            ++done;
+            const std::filesystem::path saved =
+                table.item(row, BatchDialog::FolderColumn)->toolTip().toStdString();
+            QVERIFY(std::filesystem::is_regular_file(saved / "item.json"));
+        } else {
+            QVERIFY2(state(row) == QString::fromUtf8("已停止") ||
+                         state(row).startsWith(QString::fromUtf8("失败")),
+                     qPrintable(state(row)));
+        }
+    }
+    QVERIFY(done >= 1 && done < 30);
+    const auto folders = [&] {
+        return std::distance(std::filesystem::directory_iterator(folder.str()),
+                             std::filesystem::directory_iterator());
+    };
+    QCOMPARE(folders(), done);
+    QTest::qWait(2000);
+    QCOMPARE(folders(), done);
+    dialog.close();
 }
 
 // While this program holds the browser's profile, the command line refuses to open it.

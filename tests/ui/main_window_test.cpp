@@ -25,6 +25,7 @@
 
 #include <memory>
 
+#include "browser/batch_dialog.h"
 #include "browser/browser_window.h"
 #include "event_wait.h"
 #include "job_view/window_job_view.h"
@@ -551,6 +552,7 @@ void MainWindowTest::popupMenu() {
         {PartnerEntry, PartnerDownloadAddress},
         {nullptr, nullptr},
         {BrowserEntryName, nullptr},
+        {BatchEntryName, nullptr},
         {nullptr, nullptr},
         {"关闭程序", nullptr},
     };

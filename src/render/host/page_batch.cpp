@@ -81,11 +81,12 @@ public:
     }
 
     ~Run() override {
-        // The collector and the page go before the interceptor that they point at.
+        // The page goes first, while the collector that its scripts answer still stands (a page
+        // answers what is still out from its destructor), and both before the interceptor.
+        m_collector->abandon();
+        m_page->setUrlRequestInterceptor(nullptr);
+        delete m_page;
         m_collector.reset();
-        if (m_page != nullptr) {
-            m_page->setUrlRequestInterceptor(nullptr);
-        }
     }
 
     std::size_t index() const { return m_index; }

@@ -105,7 +105,10 @@ ShopWalk::ShopWalk(QWebEngineProfile& profile, bool loopbackOnly, std::size_t li
       m_requests(std::make_unique<ImageRequests>(loopbackOnly)) {}
 
 ShopWalk::~ShopWalk() {
-    // The view and its page go before the interceptor that they point at.
+    // The page answers the scripts still out from its destructor: to a walk that has ended. The
+    // view and its page go before the interceptor that they point at.
+    ++m_run;
+    m_finished = true;
     m_view.reset();
 }
 

@@ -99,8 +99,8 @@ BrowserWindow::BrowserWindow(MainWindow& mainWindow)
     bar->addWidget(m_forward);
     bar->addWidget(m_reload);
     bar->addWidget(m_addressBar, 1);
-    bar->addWidget(m_collectButton);
     bar->addWidget(m_batchButton);
+    bar->addWidget(m_collectButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(bar);
