@@ -188,7 +188,19 @@ void ConsoleView::finishProgress() {
 void ConsoleView::itemRendering(const text::Text& address) {
     std::lock_guard lock(m_mutex);
     eraseProgress();
-    m_itemLines.push_back({address, false});
+    m_itemLines.push_back({address, ItemState::Rendering});
+    m_itemsShown = true;
+    drawProgress();
+}
+
+void ConsoleView::itemCollected(const text::Text& address) {
+    std::lock_guard lock(m_mutex);
+    eraseProgress();
+    const auto line = std::find_if(m_itemLines.begin(), m_itemLines.end(),
+                                   [&](const ItemLine& item) { return item.address == address; });
+    if (line != m_itemLines.end()) {
+        line->state = ItemState::Collected;
+    }
     drawProgress();
 }
 
@@ -198,9 +210,10 @@ void ConsoleView::itemSaving(const text::Text& address) {
     const auto line = std::find_if(m_itemLines.begin(), m_itemLines.end(),
                                    [&](const ItemLine& item) { return item.address == address; });
     if (line != m_itemLines.end()) {
-        line->saving = true;
+        line->state = ItemState::Saving;
     } else {
-        m_itemLines.push_back({address, true});
+        m_itemLines.push_back({address, ItemState::Saving});
+        m_itemsShown = true;
     }
     m_position = 0;
     drawProgress();
@@ -285,7 +298,13 @@ void ConsoleView::drawProgress() {
     if (!m_progressOnTerminal) {
         return;
     }
+    // Drawn afresh from the first line: the cursor stands at the end of the last one.
+    eraseProgress();
     if (m_itemLines.empty()) {
+        // Between and after the items of a rendered run there is nothing under way.
+        if (m_itemsShown) {
+            return;
+        }
         std::fputs(("\r" + bar(m_position)).c_str(), m_err);
         m_progressLines = 1;
     } else {
@@ -293,7 +312,9 @@ void ConsoleView::drawProgress() {
         const int columns = std::max(terminalColumns(::fileno(m_err)) - 1, 20);
         std::string lines;
         for (const ItemLine& item : m_itemLines) {
-            std::string state = item.saving ? bar(m_position) : "rendering";
+            std::string state = item.state == ItemState::Saving      ? bar(m_position)
+                                : item.state == ItemState::Collected ? "collected"
+                                                                     : "rendering";
             state.resize(bar(0).size() + 1, ' ');
             lines +=
                 (lines.empty() ? "\r" : "\n") + fitted(state + printable(item.address), columns);

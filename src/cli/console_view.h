@@ -59,8 +59,10 @@ public:
     void finishProgress();
 
     // Items of a rendered run, each on a progress line of its own while it is worked on: shown
-    // (rendering), then saved by a job (its bar), then ended. Any thread.
+    // (rendering), collected and waiting for its turn, then saved by a job (its bar), then
+    // ended. Any thread.
     void itemRendering(const text::Text& address);
+    void itemCollected(const text::Text& address);
     void itemSaving(const text::Text& address);
     void itemEnded(const text::Text& address, bool saved);
     // Items ended so far: saved (every picture saved or already there), failed.
@@ -84,11 +86,13 @@ private:
     const bool m_progressOnTerminal;
     bool m_progressShowing = false;
     int m_progressLines = 0; // lines the progress takes on the terminal, its bar included
+    enum class ItemState { Rendering, Collected, Saving };
     struct ItemLine {
         text::Text address;
-        bool saving = false;
+        ItemState state = ItemState::Rendering;
     };
     std::vector<ItemLine> m_itemLines; // in the order their items began
+    bool m_itemsShown = false;         // a rendered run: no job bar of its own
     int m_itemsSaved = 0;
     int m_itemsFailed = 0;
     std::int32_t m_position = 0;

@@ -239,7 +239,10 @@ RenderRun renderPages(const Options& options, const std::vector<net::Cookie>& co
         return !options.listOnly;
     };
     hooks.started = [&](const text::Text& address) { view.itemRendering(address); };
-    hooks.done = [&](render::RenderedPage page) { queue.push(std::move(page)); };
+    hooks.done = [&](render::RenderedPage page) {
+        view.itemCollected(page.requested);
+        queue.push(std::move(page));
+    };
     hooks.mayStart = [&] { return queue.waiting() < static_cast<std::size_t>(options.pages); };
     const std::string refused = module.runOffscreen(request, hooks);
     queue.close();
