@@ -830,6 +830,7 @@ void BrowserTest::batchTakesAShopAndStopsKeepingWhatWasSaved() {
     QCOMPARE(folders(), done);
     QTest::qWait(2000);
     QCOMPARE(folders(), done);
+    QCOMPARE(ended.size(), 1);
     dialog.close();
 }
 

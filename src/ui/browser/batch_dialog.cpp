@@ -229,6 +229,7 @@ void BatchDialog::start() {
     m_itemTable->setRowCount(0);
     m_rows.clear();
     m_stopped = false;
+    m_ended = false;
     m_summaryLabel->clear();
     if (!m_shopChoice->isChecked()) {
         std::vector<int> rows;
@@ -274,9 +275,11 @@ void BatchDialog::run(std::vector<int> rows) {
     if (rows.empty()) {
         m_summaryLabel->setText(QString::fromUtf8("没有找到商品"));
         setRunning(false);
+        m_ended = true;
         emit runEnded();
         return;
     }
+    m_ended = false;
     setRunning(true);
     renderRows(std::move(rows));
 }
@@ -361,9 +364,11 @@ void BatchDialog::rowEnded(int row, bool failed, const QString& state) {
 }
 
 void BatchDialog::checkEnd() {
-    if (running()) {
+    // Told once a run: a stop and the batch's own end may both come here.
+    if (running() || m_ended) {
         return;
     }
+    m_ended = true;
     int saved = 0;
     int failed = 0;
     for (std::size_t row = 0; row < m_rows.size(); ++row) {

@@ -98,6 +98,7 @@ private:
     int m_shopsLeft = 0;
     int m_saving = 0; // item jobs still running on their threads
     bool m_stopped = false;
+    bool m_ended = true; // runEnded was emitted for the last run
 };
 
 // Shows the dialog (made on first use) over the main window.
