@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <optional>
-#include <unistd.h>
 
 #include "cli/options.h"
+#include "platform/platform.h"
 #include "text/gb18030.h"
 #include "text/readable_bytes.h"
 
@@ -43,7 +43,7 @@ ConsoleView::ConsoleView(text::Text folder, text::Text format, bool harvest, boo
                          int transfers)
     : m_folder(std::move(folder)), m_format(std::move(format)), m_harvest(harvest), m_quiet(quiet),
       m_tries(tries), m_transfers(transfers),
-      m_progressOnTerminal(!quiet && ::isatty(STDERR_FILENO) == 1) {}
+      m_progressOnTerminal(!quiet && platform::isTerminal(stderr)) {}
 
 void ConsoleView::setAddress(const text::Text& address) {
     std::lock_guard lock(m_mutex);
@@ -185,7 +185,7 @@ void ConsoleView::printLine(std::FILE* stream, const std::string& line) {
     if (m_progressShowing) {
         std::fputs("\r\033[K", stderr);
     }
-    std::fprintf(stream, "%s\n", line.c_str());
+    platform::writeText(stream, line + "\n");
     drawProgress();
 }
 

@@ -1,7 +1,5 @@
 #include "cli/render_pages.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "engine/item_job.h"
 #include "engine/item_plan.h"
 #include "offscreen_module.h"
+#include "platform/platform.h"
 
 namespace shibei::cli {
 
@@ -44,13 +43,12 @@ std::variant<const render::OffscreenModule*, std::string> loadOffscreenModule() 
             continue;
         }
         // Never closed: the web engine's threads and exit handlers live in what it loads.
-        void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
-            const char* reason = ::dlerror();
-            return candidate.string() + ": " + (reason != nullptr ? reason : "cannot load");
+        const auto loaded = platform::loadModule(candidate);
+        if (const auto* reason = std::get_if<std::string>(&loaded)) {
+            return candidate.string() + ": " + *reason;
         }
         const auto entry = reinterpret_cast<render::OffscreenModuleFunction>(
-            ::dlsym(module, render::OffscreenModuleEntry));
+            platform::moduleSymbol(std::get<void*>(loaded), render::OffscreenModuleEntry));
         const render::OffscreenModule* table = entry != nullptr ? entry() : nullptr;
         if (table == nullptr || table->version != render::OffscreenModuleVersion) {
             return candidate.string() + ": not this program's rendering module";

@@ -1,0 +1,33 @@
+#include "platform/platform.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace shibei::platform {
+
+std::vector<std::string> startConsoleProgram(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+bool isTerminal(std::FILE* stream) {
+    return ::isatty(::fileno(stream)) == 1;
+}
+
+void writeText(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+std::variant<void*, std::string> loadModule(const std::filesystem::path& file) {
+    void* module = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        const char* reason = ::dlerror();
+        return std::string(reason != nullptr ? reason : "cannot load");
+    }
+    return module;
+}
+
+void* moduleSymbol(void* module, const char* name) {
+    return ::dlsym(module, name);
+}
+
+} // namespace shibei::platform
