@@ -44,10 +44,15 @@ void checkScans(std::string_view text, std::string_view sub, std::string_view re
 }
 
 // A Text that converts to the platform's UTF-8 converts back to the same bytes, and the other
-// way round: file names go through this on every save and existence test.
+// way round: file names go through this on every save and existence test. The one exception is
+// glibc's, which the tables follow: six four-byte codes (95 32 90 31 and five more) decode to
+// characters that encode to two-byte codes (FE51, ...), shorter bytes for the same UTF-8.
 void checkRoundTrips(std::string_view bytes) {
     if (const auto utf8 = text::gb18030ToUtf8(bytes)) {
-        SHIBEI_FUZZ_CHECK(text::utf8ToGb18030(*utf8) == std::string(bytes));
+        const auto back = text::utf8ToGb18030(*utf8);
+        SHIBEI_FUZZ_CHECK(back.has_value());
+        SHIBEI_FUZZ_CHECK(*back == std::string(bytes) ||
+                          (back->size() < bytes.size() && text::gb18030ToUtf8(*back) == utf8));
     }
     if (const auto gb = text::utf8ToGb18030(bytes)) {
         SHIBEI_FUZZ_CHECK(text::gb18030ToUtf8(*gb) == std::string(bytes));

@@ -2,6 +2,10 @@
 
 // Conversions between Text (GB18030) and UTF-8, the encoding of file names and of the terminal on
 // this platform. Used only at the edges: the file layer and the command line.
+//
+// The program's own tables (gb18030_table.h), made from glibc's converter, which is the authority:
+// the same text gives the same bytes on every system as it gave through iconv on Linux. Safe from
+// any thread.
 
 #include <optional>
 #include <string>
