@@ -1,6 +1,8 @@
 # Quick start: `make run` opens the program, `make test` builds and runs every test.
 # Both install what they need first (Debian 12, apt-get; through sudo when not root): `make run`
-# the build set of scripts/packages-build.txt only, `make test` the package and test sets too.
+# the build set of scripts/packages-build.txt only, `make test` the package, test and windows sets
+# too. `make test` runs the Linux tests, then cross-builds shibei-cli.exe and runs its tests under
+# Wine (`make windows-test`).
 
 BUILD    ?= build
 JOBS     ?= $(shell nproc)
@@ -20,7 +22,7 @@ deps-package:
 	@scripts/install-deps.sh build package
 
 deps-test:
-	@scripts/install-deps.sh build package test
+	@scripts/install-deps.sh build package test windows
 
 # Tests stay as the build folder has them: off in a fresh one, on once `make test` has run.
 configure: deps

@@ -16,7 +16,7 @@ namespace {
 // The folder part of a native path: everything up to its last separator, or "." when none. A
 // root ("/", "C:\\") keeps its separator.
 std::string folderOf(const std::string& nativePath) {
-    const auto cut = nativePath.rfind(platform::Separator);
+    const auto cut = nativePath.find_last_of(platform::Separators);
     if (cut == std::string::npos) {
         return ".";
     }

@@ -27,9 +27,12 @@ namespace shibei::platform {
 
 #ifdef _WIN32
 inline constexpr char Separator = '\\';
+// Windows takes "/" between a path's names too.
+inline constexpr std::string_view Separators = "\\/";
 using ProcessId = std::uint32_t;
 #else
 inline constexpr char Separator = '/';
+inline constexpr std::string_view Separators = "/";
 using ProcessId = pid_t;
 #endif
 
@@ -149,6 +152,12 @@ private:
 // Safe inside the handler's cleanup: a short sleep, and the removal of a file.
 void sleepInHandler(long nanoseconds);
 void removeFileInHandler(const char* path);
+
+// --- Network
+
+// True when osError, the system's error of a failed connect (libcurl's CURLINFO_OS_ERRNO), says
+// that nobody listens at the address: ECONNREFUSED, or Winsock's WSAECONNREFUSED.
+bool connectionRefused(long osError);
 
 // --- Modules
 

@@ -52,6 +52,10 @@ bool processIsGone(ProcessId id) {
     return ::kill(id, 0) != 0 && errno == ESRCH;
 }
 
+bool connectionRefused(long osError) {
+    return osError == ECONNREFUSED;
+}
+
 void installInterruptHandler(void (*cleanup)()) {
     g_cleanup = cleanup;
     struct sigaction action = {};

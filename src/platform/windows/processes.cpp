@@ -47,6 +47,10 @@ bool processIsGone(ProcessId id) {
     return ended;
 }
 
+bool connectionRefused(long osError) {
+    return osError == WSAECONNREFUSED;
+}
+
 void installInterruptHandler(void (*cleanup)()) {
     g_cleanup = cleanup;
     ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
