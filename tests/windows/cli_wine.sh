@@ -4,7 +4,8 @@
 #   - a page job and a single image save the same files under the same names (GB18030 names,
 #     a four-byte character and UTF-8 bytes among them), and print the same lines and status;
 #   - a name that Windows cannot hold is refused before anything is fetched for it;
-#   - Ctrl+C in a console (tmux) while an image is half written leaves no temporary file.
+#   - on a console (tmux) the links show as their characters;
+#   - Ctrl+C in a console while an image is half written leaves no temporary file.
 # WINEPREFIX, WINEDEBUG and LANG come from ctest.
 set -euo pipefail
 wine=$1
@@ -53,9 +54,11 @@ jobs=("page|$origin/item.html" "image|$origin/img/中文.jpg")
 for job in "${jobs[@]}"; do
     name=${job%%|*}
     address=${job#*|}
-    mkdir "$work/linux-$name" "$work/windows-$name"
+    # The folder's name in Chinese too: the argument reaches the program as UTF-16.
+    mkdir "$work/linux-$name" "$work/windows-$name-图"
     run "linux-$name" "$cli" --dir "$work/linux-$name" "$address"
-    run "windows-$name" "$wine" "$exe" --dir "Z:$work/windows-$name" "$address"
+    run "windows-$name" "$wine" "$exe" --dir "Z:$work/windows-$name-图" "$address"
+    mv "$work/windows-$name-图" "$work/windows-$name"
     for part in out err status; do
         cmp -s "$work/linux-$name.$part" "$work/windows-$name.$part" ||
             fail "$name: the Windows program's $part differs: $(diff "$work/linux-$name.$part" \
@@ -83,6 +86,15 @@ for name in aux.jpg 'a:b.jpg' 'NUL .jpg'; do
 done
 ! grep -q -e aux -e 'a:b' -e NUL "$work/site.log" || fail "a refused name was fetched"
 [ -z "$(ls -A "$work/refused")" ] || fail "a refused name left $(ls -A "$work/refused")"
+
+# On a console the program writes characters (WriteConsoleW), not bytes of a code page.
+mkdir "$work/console"
+tmux -L "$tmux_socket" new-session -d -s page -x 200 -y 50 \
+    "'$wine' '$exe' --dir 'Z:$work/console' '$origin/item.html'; echo \$? >'$work/console.status'; sleep 60"
+until_true 30 test -s "$work/console.status" || fail "the page job on the console did not end"
+tmux -L "$tmux_socket" capture-pane -p -t page >"$work/console.log"
+grep -q "/img/中文.jpg" "$work/console.log" || fail "the console did not show /img/中文.jpg"
+grep -q "4 saved, 0 already there, 2 failed" "$work/console.log" || fail "no summary on the console"
 
 # Ctrl+C in a console while big.jpg is half written.
 mkdir "$work/ctrlc"
