@@ -3,6 +3,7 @@
 // windows.h first: shellapi.h builds on it.
 #include <windows.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
