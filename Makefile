@@ -1,6 +1,8 @@
 # Quick start: `make run` opens the program, `make test` builds and runs every test.
 # Both install what they need first (Debian 12, apt-get; through sudo when not root): `make run`
-# the build set of scripts/packages-build.txt only, `make test` the package and test sets too.
+# the build set of scripts/packages-build.txt only, `make test` the package, test and windows sets
+# too. `make test` runs the Linux tests, then cross-builds shibei-cli.exe and runs its tests under
+# Wine (`make windows-test`).
 
 BUILD    ?= build
 JOBS     ?= $(shell nproc)
@@ -9,7 +11,7 @@ FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
 .PHONY: all deps deps-package deps-test configure configure-tests configure-run programs build \
-	test run package bench fuzz sanitize format format-check clean
+	test run package bench fuzz sanitize format format-check clean windows windows-test
 
 all: build
 
@@ -20,7 +22,7 @@ deps-package:
 	@scripts/install-deps.sh build package
 
 deps-test:
-	@scripts/install-deps.sh build package test
+	@scripts/install-deps.sh build package test windows
 
 # Tests stay as the build folder has them: off in a fresh one, on once `make test` has run.
 configure: deps
@@ -45,6 +47,7 @@ build: configure
 test: configure-tests format-check
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory windows-test
 
 run: programs
 	@scripts/run.sh $(BUILD)
@@ -68,6 +71,17 @@ sanitize: deps
 	@BUILD_ASAN=$(BUILD)-asan JOBS=$(JOBS) scripts/sanitize.sh address
 	@BUILD_TSAN=$(BUILD)-tsan JOBS=$(JOBS) scripts/sanitize.sh thread
 
+# shibei-cli.exe for 64-bit Windows, cross-built with MinGW-w64 in $(BUILD)-windows (without
+# --render); see scripts/windows-build.sh and docs/windows.md.
+windows:
+	@BUILD_WINDOWS=$(BUILD)-windows JOBS=$(JOBS) scripts/windows-build.sh
+
+# The same with its tests, run under Wine; the end-to-end ones compare it with $(BUILD)'s
+# shibei-cli on the sample site that $(BUILD) serves.
+windows-test: configure-tests
+	@cmake --build $(BUILD) -j $(JOBS) --target shibei-cli shibei-sample-site
+	@BUILD_WINDOWS=$(BUILD)-windows JOBS=$(JOBS) scripts/windows-build.sh --test $(BUILD)
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
@@ -75,4 +89,4 @@ format-check: deps-test
 	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-asan $(BUILD)-tsan
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-asan $(BUILD)-tsan $(BUILD)-windows

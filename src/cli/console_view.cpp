@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <optional>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "cli/options.h"
+#include "platform/platform.h"
 #include "text/gb18030.h"
 #include "text/readable_bytes.h"
 
@@ -44,7 +43,7 @@ ConsoleView::ConsoleView(text::Text folder, text::Text format, bool harvest, boo
                          int transfers)
     : m_folder(std::move(folder)), m_format(std::move(format)), m_harvest(harvest), m_quiet(quiet),
       m_tries(tries), m_transfers(transfers),
-      m_progressOnTerminal(!quiet && ::isatty(STDERR_FILENO) == 1) {}
+      m_progressOnTerminal(!quiet && platform::isTerminal(stderr)) {}
 
 void ConsoleView::setAddress(const text::Text& address) {
     std::lock_guard lock(m_mutex);
@@ -238,20 +237,11 @@ std::pair<int, int> ConsoleView::items() const {
 
 void ConsoleView::printLine(std::FILE* stream, const std::string& line) {
     eraseProgress();
-    std::fprintf(stream, "%s\n", line.c_str());
+    platform::writeText(stream, line + "\n");
     drawProgress();
 }
 
 namespace {
-
-// Columns of the terminal on fd; 80 where it does not say.
-int terminalColumns(int fd) {
-    winsize size{};
-    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-        return size.ws_col;
-    }
-    return 80;
-}
 
 // line cut to at most columns terminal cells (a character past U+1100 counted as two, as CJK
 // takes), so that it never wraps and the lines above can be found again to be erased.
@@ -286,9 +276,9 @@ void ConsoleView::eraseProgress() {
     if (!m_progressShowing) {
         return;
     }
-    std::fputs("\r\033[K", m_err);
+    platform::writeText(m_err, "\r\033[K");
     for (int line = 1; line < m_progressLines; ++line) {
-        std::fputs("\033[A\033[K", m_err);
+        platform::writeText(m_err, "\033[A\033[K");
     }
     m_progressShowing = false;
     m_progressLines = 0;
@@ -305,11 +295,11 @@ void ConsoleView::drawProgress() {
         if (m_itemsShown) {
             return;
         }
-        std::fputs(("\r" + bar(m_position)).c_str(), m_err);
+        platform::writeText(m_err, "\r" + bar(m_position));
         m_progressLines = 1;
     } else {
         // One line an item: the one being saved has the job's bar.
-        const int columns = std::max(terminalColumns(::fileno(m_err)) - 1, 20);
+        const int columns = std::max(platform::terminalColumns(m_err) - 1, 20);
         std::string lines;
         for (const ItemLine& item : m_itemLines) {
             std::string state = item.state == ItemState::Saving      ? bar(m_position)
@@ -319,7 +309,7 @@ void ConsoleView::drawProgress() {
             lines +=
                 (lines.empty() ? "\r" : "\n") + fitted(state + printable(item.address), columns);
         }
-        std::fputs(lines.c_str(), m_err);
+        platform::writeText(m_err, lines);
         m_progressLines = static_cast<int>(m_itemLines.size());
     }
     std::fflush(m_err);

@@ -2,6 +2,7 @@
 // start for it.
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/dispatch.h"
 #include "engine/interrupt_cleanup.h"
 #include "net/cookies.h"
+#include "platform/platform.h"
 #ifdef SHIBEI_CLI_RENDER
 #include "cli/render_pages.h"
 #endif
@@ -24,13 +26,12 @@ constexpr std::size_t MaxCookieFileBytes = std::size_t{16} * 1024 * 1024;
 
 std::vector<shibei::net::Cookie> readCookieFile(const std::string& path) {
     std::string text;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    if (std::ifstream file{shibei::platform::filesystemPath(path), std::ios::binary}) {
         char block[65536];
-        for (std::size_t got; text.size() < MaxCookieFileBytes &&
-                              (got = std::fread(block, 1, sizeof block, file)) > 0;) {
-            text.append(block, got);
+        while (text.size() < MaxCookieFileBytes &&
+               (file.read(block, sizeof block) || file.gcount() > 0)) {
+            text.append(block, static_cast<std::size_t>(file.gcount()));
         }
-        std::fclose(file);
     }
     return shibei::net::parseCookieFile(text);
 }
@@ -78,14 +79,14 @@ int run(const shibei::cli::Options& options) {
 
 int main(int argc, char** argv) {
     shibei::engine::installSignalHandling();
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> arguments = shibei::platform::startConsoleProgram(argc, argv);
     const auto parsed = shibei::cli::parseOptions(arguments);
     if (const auto* error = std::get_if<shibei::cli::UsageError>(&parsed)) {
-        std::fprintf(stderr, "shibei-cli: %s\n", error->message.c_str());
+        shibei::platform::writeText(stderr, "shibei-cli: " + error->message + "\n");
         return ExitUsage;
     }
     if (std::holds_alternative<shibei::cli::ShowHelp>(parsed)) {
-        std::fputs(shibei::cli::usageText().c_str(), stdout);
+        shibei::platform::writeText(stdout, shibei::cli::usageText());
         return 0;
     }
     if (std::holds_alternative<shibei::cli::ShowVersion>(parsed)) {

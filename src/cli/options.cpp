@@ -1,24 +1,19 @@
 #include "cli/options.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <string_view>
 
 #include "engine/files.h"
+#include "platform/platform.h"
 #include "text/gb18030.h"
 
 namespace shibei::cli {
 
 namespace {
 
-bool isFolder(const std::string& nativePath) {
-    struct stat info {};
-    return ::stat(nativePath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+using platform::isFolder;
 
 // A list of addresses is read whole before any job runs; this keeps a runaway stream (say, a
 // device given by mistake) from eating the memory: no more is ever read.
@@ -31,7 +26,7 @@ constexpr std::size_t MaxListBytes = std::size_t{64} * 1024 * 1024;
 std::string readAddressList(const std::string& file, std::vector<text::Text>& addresses) {
     std::ifstream opened;
     if (file != "-") {
-        opened.open(file, std::ios::binary);
+        opened.open(platform::filesystemPath(file), std::ios::binary);
         if (!opened || isFolder(file)) {
             return "cannot read the address list " + file;
         }
@@ -238,7 +233,7 @@ ParseResult parseOptions(const std::vector<std::string>& given) {
                 return UsageError{"--cookies needs a file"};
             }
             options.cookieFile = arguments[++i];
-            if (::access(options.cookieFile.c_str(), R_OK) != 0 || isFolder(options.cookieFile)) {
+            if (!platform::isReadableFile(options.cookieFile)) {
                 return UsageError{"cookie file cannot be read: " + options.cookieFile};
             }
         } else if (argument == "--layout") {

@@ -1,8 +1,5 @@
 #include "cli/render_pages.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +17,7 @@
 #include "engine/item_job.h"
 #include "engine/item_plan.h"
 #include "offscreen_module.h"
+#include "platform/platform.h"
 
 namespace shibei::cli {
 
@@ -50,13 +48,12 @@ std::variant<const render::OffscreenModule*, std::string> loadOffscreenModule() 
             continue;
         }
         // Never closed: the web engine's threads and exit handlers live in what it loads.
-        void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
-            const char* reason = ::dlerror();
-            return candidate.string() + ": " + (reason != nullptr ? reason : "cannot load");
+        const auto loaded = platform::loadModule(candidate);
+        if (const auto* reason = std::get_if<std::string>(&loaded)) {
+            return candidate.string() + ": " + *reason;
         }
         const auto entry = reinterpret_cast<render::OffscreenModuleFunction>(
-            ::dlsym(module, render::OffscreenModuleEntry));
+            platform::moduleSymbol(std::get<void*>(loaded), render::OffscreenModuleEntry));
         const render::OffscreenModule* table = entry != nullptr ? entry() : nullptr;
         if (table == nullptr || table->version != render::OffscreenModuleVersion) {
             return candidate.string() + ": not this program's rendering module";
@@ -185,7 +182,7 @@ RenderRun renderPages(const Options& options, const std::vector<net::Cookie>& co
                       ConsoleView& view) {
     const auto loaded = loadOffscreenModule();
     if (const auto* why = std::get_if<std::string>(&loaded)) {
-        std::fprintf(stderr, "shibei-cli: --render: %s\n", why->c_str());
+        platform::writeText(stderr, "shibei-cli: --render: " + *why + "\n");
         return RenderRun::NoModule;
     }
     const render::OffscreenModule& module = *std::get<const render::OffscreenModule*>(loaded);
@@ -203,15 +200,9 @@ RenderRun renderPages(const Options& options, const std::vector<net::Cookie>& co
 
     // The module points fd 2 at /dev/null while pages are shown; the saving thread's lines go on
     // to where stderr went.
-    std::FILE* err = nullptr;
-    if (const int copy = ::dup(STDERR_FILENO); copy >= 0) {
-        err = ::fdopen(copy, "w");
-        if (err == nullptr) {
-            ::close(copy);
-        } else {
-            std::setvbuf(err, nullptr, _IONBF, 0);
-            view.setErrorStream(err);
-        }
+    std::FILE* err = platform::copyOfStream(stderr);
+    if (err != nullptr) {
+        view.setErrorStream(err);
     }
     PageQueue queue;
     std::thread saver([&] {
@@ -232,7 +223,7 @@ RenderRun renderPages(const Options& options, const std::vector<net::Cookie>& co
         }
         if (options.listOnly) {
             for (const text::Text& item : items) {
-                std::printf("%s\n", printable(item).c_str());
+                platform::writeText(stdout, printable(item) + "\n");
             }
             std::fflush(stdout);
         }
@@ -252,7 +243,7 @@ RenderRun renderPages(const Options& options, const std::vector<net::Cookie>& co
         std::fclose(err);
     }
     if (!refused.empty()) {
-        std::fprintf(stderr, "shibei-cli: --profile: %s\n", refused.c_str());
+        platform::writeText(stderr, "shibei-cli: --profile: " + refused + "\n");
         return RenderRun::ProfileHeld;
     }
     return RenderRun::Ran;

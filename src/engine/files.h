@@ -8,16 +8,13 @@
 #include <string>
 
 #include "engine/interrupt_cleanup.h"
+#include "platform/platform.h"
 #include "text/text.h"
 
 namespace shibei::engine {
 
 // The platform's folder separator, as Text.
-#ifdef _WIN32
-inline constexpr char FolderSeparator = '\\';
-#else
-inline constexpr char FolderSeparator = '/';
-#endif
+inline constexpr char FolderSeparator = platform::Separator;
 
 // The last "/" piece of a link; nullopt when the link cuts into no pieces (it is empty).
 std::optional<text::Text> fileNameOf(const text::Text& link);
@@ -70,7 +67,7 @@ private:
     void discard();
 
     text::Text m_beside;
-    int m_fd = -1;
+    platform::NewFile m_file;
     std::string m_path; // native
     std::optional<RemovedOnInterrupt> m_registered;
     WriteError m_error = WriteError::None;
@@ -94,7 +91,7 @@ std::optional<text::Bytes> readWholeFile(const text::Text& path, std::size_t max
 text::Text currentDirectory();
 
 // The folder that holds the running program's file (native path); nullopt when the system does
-// not tell. A Windows build asks GetModuleFileNameW here.
+// not tell.
 std::optional<std::filesystem::path> programFolder();
 
 } // namespace shibei::engine

@@ -1,12 +1,7 @@
 #include "engine/interrupt_cleanup.h"
 
 #include <atomic>
-#include <climits>
-#include <csignal>
 #include <cstring>
-#include <ctime>
-#include <pthread.h>
-#include <unistd.h>
 
 namespace shibei::engine {
 
@@ -19,7 +14,7 @@ enum SlotState : int { Free, Claimed, Armed, Removing };
 
 struct Slot {
     std::atomic<int> state{Free};
-    char path[PATH_MAX];
+    char path[platform::MaxHandlerPath];
 };
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handlers may only use lock-free atomics");
@@ -27,8 +22,6 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handlers may only use 
 // As many writes as the program ever runs at once, with room to spare.
 constexpr int SlotCount = 64;
 Slot slots[SlotCount];
-
-constexpr int Interrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The gate of FileChange: closed by the first interrupt; the changes in flight.
 std::atomic<bool> closing{false};
@@ -43,35 +36,8 @@ constexpr long ChangeWaitStepNs = 1'000'000;
 void waitForChangesInFlight() {
     closing.store(true);
     for (long step = 0; step < ChangeWaitSteps && changesInFlight.load() > 0; ++step) {
-        const timespec pause = {0, ChangeWaitStepNs};
-        ::nanosleep(&pause, nullptr);
+        platform::sleepInHandler(ChangeWaitStepNs);
     }
-}
-
-sigset_t interruptSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : Interrupts) {
-        sigaddset(&set, signal);
-    }
-    return set;
-}
-
-// Runs on whichever thread the signal reaches, maybe inside a write of that very thread: only
-// async-signal-safe calls. The signal stays blocked while the handler runs, so the raise takes
-// effect, with the default action, as the handler returns.
-void onInterrupt(int signal) {
-    removeTemporariesBeingWritten();
-    struct sigaction fallback = {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    ::sigaction(signal, &fallback, nullptr);
-    ::raise(signal);
-}
-
-bool startedIgnored(int signal) {
-    struct sigaction current = {};
-    return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
 } // namespace
@@ -81,34 +47,16 @@ void removeTemporariesBeingWritten() {
     for (Slot& slot : slots) {
         int armed = Armed;
         if (slot.state.compare_exchange_strong(armed, Removing)) {
-            ::unlink(slot.path);
+            platform::removeFileInHandler(slot.path);
         }
     }
 }
 
 void installSignalHandling() {
-    struct sigaction action = {};
-    action.sa_handler = onInterrupt;
-    // One interrupt at a time per thread: a second one waits and finds the work done.
-    sigemptyset(&action.sa_mask);
-    for (const int signal : Interrupts) {
-        sigaddset(&action.sa_mask, signal);
-    }
-    for (const int signal : Interrupts) {
-        if (!startedIgnored(signal)) {
-            ::sigaction(signal, &action, nullptr);
-        }
-    }
-    // From the first line on: the command line prints its first link before any fetch, and a
-    // reader of its output that has gone must not cost the images of the jobs.
-    std::signal(SIGPIPE, SIG_IGN);
+    platform::installInterruptHandler(removeTemporariesBeingWritten);
 }
 
-static_assert(sizeof(sigset_t) <= 128, "FileChange keeps the mask in 128 bytes");
-
 FileChange::FileChange() {
-    const sigset_t interrupts = interruptSet();
-    ::pthread_sigmask(SIG_BLOCK, &interrupts, reinterpret_cast<sigset_t*>(m_mask));
     // Dekker's pattern with the handler: either it sees this change in flight and waits, or this
     // change sees the gate closed.
     changesInFlight.fetch_add(1);
@@ -117,11 +65,10 @@ FileChange::FileChange() {
 
 FileChange::~FileChange() {
     changesInFlight.fetch_sub(1);
-    ::pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(m_mask), nullptr);
 }
 
 RemovedOnInterrupt::RemovedOnInterrupt(const std::string& path) : m_slot(-1) {
-    if (path.size() >= PATH_MAX) {
+    if (path.size() >= platform::MaxHandlerPath) {
         return;
     }
     for (int i = 0; i < SlotCount; ++i) {

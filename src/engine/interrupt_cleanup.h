@@ -7,12 +7,15 @@
 
 #include <string>
 
+#include "platform/platform.h"
+
 namespace shibei::engine {
 
-// SIGINT, SIGTERM and SIGHUP remove every temporary file registered below, then end the process
-// by that same signal (a shell sees 128 + its number). A signal that the process was started
-// with ignored (nohup, a background job of a script) stays ignored. SIGPIPE is ignored. Call it
-// first thing in main(), before any thread starts.
+// SIGINT, SIGTERM and SIGHUP (Ctrl+C, Ctrl+Break and a closing console on Windows) remove every
+// temporary file registered below, then end the process by that same signal (a shell sees 128 +
+// its number). A signal that the process was started with ignored (nohup, a background job of a
+// script) stays ignored. SIGPIPE is ignored. Call it first thing in main(), before any thread
+// starts.
 void installSignalHandling();
 
 // Removes every temporary file registered below, for a process that is about to end without its
@@ -39,8 +42,8 @@ public:
     bool allowed() const { return m_allowed; }
 
 private:
+    platform::InterruptsHeld m_held; // first in, last out: around the count of changes in flight
     bool m_allowed;
-    unsigned char m_mask[128]; // the thread's signal mask before, as sigset_t
 };
 
 // Registers a temporary file's path for the interrupt handlers for as long as it lives; any

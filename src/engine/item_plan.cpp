@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/files.h"
+#include "platform/platform.h"
 #include "text/gb18030.h"
 #include "text/readable_bytes.h"
 
@@ -18,11 +19,6 @@ namespace {
 constexpr std::array<ImageGroup, 7> RoleOrder = {
     ImageGroup::Main,   ImageGroup::Colour, ImageGroup::Description, ImageGroup::Video,
     ImageGroup::Poster, ImageGroup::Other,  ImageGroup::OtherItems};
-
-// Names that Windows keeps for devices, whatever extension follows them.
-constexpr std::array<std::string_view, 22> DeviceNames = {
-    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
-    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
 
 std::string utf8Of(const text::Text& text) {
     return text::gb18030ToUtf8(text).value_or(text::escapeNonUtf8(text));
@@ -40,8 +36,7 @@ std::size_t sequenceLength(unsigned char lead) {
 bool refusedCharacter(std::string_view character) {
     if (character.size() == 1) {
         const auto byte = static_cast<unsigned char>(character[0]);
-        return byte < 0x20 || byte == 0x7F ||
-               std::string_view("/\\:*?\"<>|").find(character[0]) != std::string_view::npos;
+        return byte == 0x7F || platform::refusedByWindows(character[0]);
     }
     // C1 controls, U+0080 to U+009F.
     return character.size() == 2 && static_cast<unsigned char>(character[0]) == 0xC2 &&
@@ -52,16 +47,6 @@ void trimEnd(std::string& name) {
     while (!name.empty() && (name.back() == ' ' || name.back() == '.')) {
         name.pop_back();
     }
-}
-
-bool isDeviceName(std::string_view name) {
-    const std::string_view base = name.substr(0, name.find('.'));
-    return std::any_of(DeviceNames.begin(), DeviceNames.end(), [base](std::string_view device) {
-        return base.size() == device.size() &&
-               std::equal(base.begin(), base.end(), device.begin(), [](char a, char b) {
-                   return std::toupper(static_cast<unsigned char>(a)) == b;
-               });
-    });
 }
 
 std::string numbered(std::size_t number, std::size_t count) {
@@ -188,7 +173,7 @@ text::Text cleanName(const text::Text& name, std::size_t maxBytes) {
         cleaned.append(character);
     }
     trimEnd(cleaned);
-    if (isDeviceName(cleaned)) {
+    if (platform::isWindowsDeviceName(cleaned)) {
         cleaned.insert(0, "_");
     }
     return gbOf(cleaned);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
-#include <string.h>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -48,8 +47,8 @@ std::optional<Window> windowOf(const boost::regex& pattern) {
 // hold an "h" three bytes before a "p" (six before a "/"), so sixteen places at a time are tested
 // for the opening's first and last byte together, and only where both agree are the bytes between
 // compared. That runs at twice the speed of glibc's memmem, which in turn skips ahead by byte
-// pairs where string_view::find stops at every "h". The tail, and machines without SSE2, go to
-// memmem.
+// pairs where string_view::find stops at every "h". The tail (under 16 places), and machines
+// without SSE2, go to string_view::find, which every C++ library has.
 const char* findOpening(const char* from, const char* end, std::string_view opening) {
     const std::size_t length = opening.size();
 #if defined(SHIBEI_HAVE_SSE2)
@@ -70,8 +69,9 @@ const char* findOpening(const char* from, const char* end, std::string_view open
         }
     }
 #endif
-    return static_cast<const char*>(
-        memmem(from, static_cast<std::size_t>(end - from), opening.data(), length));
+    const std::string_view rest(from, static_cast<std::size_t>(end - from));
+    const std::size_t at = rest.find(opening);
+    return at == std::string_view::npos ? nullptr : from + at;
 }
 
 const char* findClosing(const char* from, const char* end, char closing) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/files.h"
+#include "platform/platform.h"
 #include "text/gb18030.h"
 #include "text/readable_bytes.h"
 
@@ -41,7 +42,10 @@ std::optional<std::string> nativePathOf(const text::Text& path) {
         }
         native += *piece;
         if (hit == std::string_view::npos) {
-            return native;
+            // A name this file system cannot hold is refused here, before anything is fetched for
+            // it.
+            return platform::namesAllowed(native) ? std::optional<std::string>(native)
+                                                  : std::nullopt;
         }
         native += FolderSeparator;
         start = hit + 1;

@@ -14,8 +14,9 @@ namespace shibei::engine {
 // Each "/" piece of the path on its own: a piece that is GB18030 text becomes UTF-8; any other
 // piece keeps its valid UTF-8 and has every other byte written as %XX (a UTF-8 page's names, a
 // stray lead byte), so that it is still saved under a name that shows its bytes. nullopt when the
-// path names no file of its own: it holds a zero byte, or a piece would turn into a native name
-// holding "/" (a lead byte that took the "/" after it into its character).
+// path names no file of its own: it holds a zero byte, a piece would turn into a native name
+// holding the separator (a lead byte that took the separator after it into its character), or
+// the platform refuses one of its names (platform::namesAllowed).
 std::optional<std::string> nativePathOf(const text::Text& path);
 
 } // namespace shibei::engine

@@ -1,7 +1,7 @@
 #include "engine/temporary_names.h"
 
 #include <charconv>
-#include <climits>
+#include <limits>
 
 namespace shibei::engine {
 
@@ -28,12 +28,12 @@ std::optional<unsigned long long> takeNumber(std::string_view& rest, char end) {
 
 } // namespace
 
-std::string temporaryName(pid_t pid, unsigned sequence, unsigned random) {
+std::string temporaryName(platform::ProcessId pid, unsigned sequence, unsigned random) {
     return std::string(Prefix) + std::to_string(pid) + "-" + std::to_string(sequence) + "-" +
            std::to_string(random) + std::string(Suffix);
 }
 
-std::optional<pid_t> temporaryOwner(std::string_view name) {
+std::optional<platform::ProcessId> temporaryOwner(std::string_view name) {
     if (!name.starts_with(Prefix) || !name.ends_with(Suffix)) {
         return std::nullopt;
     }
@@ -41,10 +41,11 @@ std::optional<pid_t> temporaryOwner(std::string_view name) {
     const auto pid = takeNumber(name, '-');
     const auto sequence = pid ? takeNumber(name, '-') : std::nullopt;
     const auto random = sequence ? takeNumber(name, '.') : std::nullopt;
-    if (!random || name != Suffix.substr(1) || *pid == 0 || *pid > INT_MAX) {
+    if (!random || name != Suffix.substr(1) || *pid == 0 ||
+        *pid > static_cast<unsigned long long>(std::numeric_limits<platform::ProcessId>::max())) {
         return std::nullopt;
     }
-    return static_cast<pid_t>(*pid);
+    return static_cast<platform::ProcessId>(*pid);
 }
 
 } // namespace shibei::engine

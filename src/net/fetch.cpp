@@ -1,7 +1,6 @@
 #include "net/fetch.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -11,6 +10,7 @@
 #include "net/body_sink.h"
 #include "net/fetch_session.h"
 #include "net/stall_watch.h"
+#include "platform/platform.h"
 
 namespace shibei::net {
 
@@ -135,7 +135,7 @@ FetchError errorOf(CURLcode code, CURL* easy, const Receiver& receiver) {
     case CURLE_COULDNT_CONNECT: {
         long osError = 0;
         curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
-        return osError == ECONNREFUSED ? FetchError::Refused : FetchError::Connect;
+        return platform::connectionRefused(osError) ? FetchError::Refused : FetchError::Connect;
     }
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:

@@ -1,6 +1,6 @@
 #include "net/fetch_session.h"
 
-#include <signal.h>
+#include "platform/platform.h"
 
 namespace shibei::net {
 
@@ -57,10 +57,7 @@ bool FetchSession::init() {
         // Fetches run with CURLOPT_NOSIGNAL, since libcurl's own SIGPIPE juggling races between
         // threads; a peer that closes under a TLS write must not end the process instead. A
         // handler that the program installed itself is left alone.
-        struct sigaction current = {};
-        if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-            signal(SIGPIPE, SIG_IGN);
-        }
+        platform::ignoreBrokenPipes();
     }
 
     m_share = makeShare();

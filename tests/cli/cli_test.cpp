@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "item_site.h"
 #include "loopback_server.h"
 #include "process.h"
@@ -245,37 +248,48 @@ TEST(CliTest, UsageErrorsSayWhatIsWrongAndFetchNothing) {
 
 // Addresses from a list, as a file or on standard input, join those of the command line in the
 // place of the option; blank lines, comments and CR LF endings are taken in stride.
-TEST(CliTest, ReadsAddressListsFromAFileAndFromStandardInput) {
-    LoopbackServer server;
-    server.serve("/a.jpg", Jpeg);
-    server.serve("/b.png", Png);
-    server.serve("/c.gif", Gif);
-    server.start();
-    TempDir lists;
-    const std::string list =
-        "# images\r\n\r\n" + server.url("/b.png") + "\r\n" + server.url("/c.gif") + "\n";
-    lists.writeFile("list.txt", list);
-    const std::string expectedOut =
-        server.url("/a.jpg") + "\n" + server.url("/b.png") + "\n" + server.url("/c.gif") + "\n";
+class AddressListTest : public ::testing::Test {
+protected:
+    AddressListTest() {
+        server.serve("/a.jpg", Jpeg);
+        server.serve("/b.png", Png);
+        server.serve("/c.gif", Gif);
+        server.start();
+        list = "# images\r\n\r\n" + server.url("/b.png") + "\r\n" + server.url("/c.gif") + "\n";
+        lists.writeFile("list.txt", list);
+        expectedOut =
+            server.url("/a.jpg") + "\n" + server.url("/b.png") + "\n" + server.url("/c.gif") + "\n";
+    }
 
+    const std::map<std::string, std::string> expectedFiles = {
+        {"a.jpg", Jpeg}, {"b.png", Png}, {"c.gif", Gif}};
+    LoopbackServer server;
+    TempDir lists;
+    std::string list;
+    std::string expectedOut;
+};
+
+TEST_F(AddressListTest, FromAFile) {
     TempDir fromFile;
     const auto byFile = runProcess(SHIBEI_CLI_PATH, {"--dir", fromFile.str(), server.url("/a.jpg"),
                                                      "-i", lists.str() + "/list.txt"});
     EXPECT_EQ(byFile.exitCode, 0) << byFile.err;
     EXPECT_EQ(byFile.out, expectedOut);
-    EXPECT_EQ(fromFile.contents().size(), 3u);
+    EXPECT_EQ(fromFile.contents(), expectedFiles);
 
+    const auto missing = runProcess(SHIBEI_CLI_PATH, {"-i", lists.str() + "/none.txt"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("cannot read the address list"), std::string::npos);
+}
+
+TEST_F(AddressListTest, FromStandardInput) {
     TempDir fromInput;
     const auto byInput = runProcess(
         "/bin/sh", {"-c", "printf '%s' \"$0\" | \"$1\" --dir \"$2\" \"$3\" --input-file=-", list,
                     SHIBEI_CLI_PATH, fromInput.str(), server.url("/a.jpg")});
     EXPECT_EQ(byInput.exitCode, 0) << byInput.err;
     EXPECT_EQ(byInput.out, expectedOut);
-    EXPECT_EQ(fromInput.contents(), fromFile.contents());
-
-    const auto missing = runProcess(SHIBEI_CLI_PATH, {"-i", lists.str() + "/none.txt"});
-    EXPECT_EQ(missing.exitCode, 2);
-    EXPECT_NE(missing.err.find("cannot read the address list"), std::string::npos);
+    EXPECT_EQ(fromInput.contents(), expectedFiles);
 }
 
 // A cookie file logs the fetcher in for the classic jobs too: each request sends the cookies

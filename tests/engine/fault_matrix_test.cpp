@@ -13,11 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -33,6 +28,7 @@
 #include "net/fetch.h"
 #include "raw_server.h"
 #include "recording_view.h"
+#include "sockets.h"
 #include "temp_dir.h"
 
 namespace shibei::engine {
@@ -84,6 +80,7 @@ struct Fault {
     Seen text;
     Seen image;
     std::function<Endpoint(const Parts&)> serve;
+    bool tls = false; // served by a TLS server: only where the tests have one
 };
 
 std::string head(std::size_t contentLength) {
@@ -107,19 +104,6 @@ Endpoint redirect(const std::string& location) {
     return raw({"HTTP/1.0 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n"});
 }
 
-// A port on 127.0.0.1 that was free a moment ago and where nobody listens now.
-int closedPort() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
-
 // Longer than the cap, and harmless in every role's syntax.
 const std::string Filler(2 * BodyCap, ' ');
 
@@ -132,7 +116,8 @@ const Fault Faults[] = {
     {"ConnectionRefused", Seen::Nothing, Seen::Nothing,
      [](const Parts&) {
          Endpoint endpoint;
-         endpoint.base = "http://127.0.0.1:" + std::to_string(closedPort());
+         endpoint.base =
+             "http://127.0.0.1:" + std::to_string(shibei::testing::closedLoopbackPort());
          return endpoint;
      }},
     // Half of the first link, no closing byte: what a reset lets through holds no whole link.
@@ -186,7 +171,8 @@ const Fault Faults[] = {
          endpoint.tls->start();
          endpoint.base = endpoint.tls->base();
          return endpoint;
-     }},
+     },
+     true},
     // A text ends at its first zero byte; an image keeps every byte.
     {"ZeroByteInBody", Seen::FirstHalf, Seen::Whole,
      [](const Parts& p) {
@@ -316,6 +302,9 @@ protected:
 
 TEST_P(FaultMatrixTest, JobListsWhatArrivedWritesOnlyWholeImagesAndEnds) {
     const auto& [role, fault] = GetParam();
+    if (fault.tls && !LoopbackServer::TlsBuilt) {
+        GTEST_SKIP() << "no TLS server in this build";
+    }
     const Parts parts = partsFor(role);
     // What a fetch would find if it ever followed a redirect to file://: one more image link.
     elsewhere.writeFile("secret.txt", markup(role, img("leak.jpg")));

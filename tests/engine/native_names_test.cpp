@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,7 +30,7 @@ Files filesBelow(const fs::path& folder) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (entry.is_regular_file()) {
             std::ifstream in(entry.path(), std::ios::binary);
-            files[fs::relative(entry.path(), folder).string()] =
+            files[shibei::testing::utf8Of(fs::relative(entry.path(), folder))] =
                 std::string(std::istreambuf_iterator<char>(in), {});
         }
     }
@@ -38,7 +39,8 @@ Files filesBelow(const fs::path& folder) {
 
 struct NameCase {
     const char* name;
-    std::string text;                  // below the folder; "\xd6\xd0" is the folder "中" there
+    // Below the folder, "/" standing for the separator; "\xd6\xd0" is the folder "中" there.
+    std::string text;
     std::optional<std::string> native; // the file that a save leaves, or nullopt when refused
 };
 
@@ -51,8 +53,9 @@ class NativeNameTest : public ::testing::TestWithParam<NameCase> {};
 TEST_P(NativeNameTest, WrittenUnderItsNativeNameAndFoundByTheNextRun) {
     const NameCase& c = GetParam();
     TempDir folder;
-    fs::create_directory(folder.path() / "中");
-    const text::Text path = folder.str() + "/" + c.text;
+    fs::create_directory(folder.path() / shibei::testing::pathOf("中"));
+    text::Text path = folder.str() + "/" + c.text;
+    std::replace(path.begin(), path.end(), '/', FolderSeparator);
     const text::Bytes body(Body.begin(), Body.end());
 
     EXPECT_FALSE(fileExists(path));
@@ -85,9 +88,15 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"EscapedSlash", "a%2Fb.jpg", "a%2Fb.jpg"},
         NameCase{"ZeroByte", std::string("a\0b.jpg", 7), std::nullopt},
         NameCase{"ZeroByteInAUtf8Name", std::string("\xe5\x9b\xbe\0.jpg", 8), std::nullopt},
+#ifdef _WIN32
+        // Windows' separator, 0x5C, is a trail byte: the lead byte takes it into its character,
+        // and the name is that character's.
+        NameCase{"SeparatorAfterALeadByte", "a\x81/b.jpg", "a\xe4\xb9\x97b.jpg"}),
+#else
         // The lead byte takes the "/" into its character for the Text scan, so the name holds a
         // "/" that would become a separator on the disk.
-        NameCase{"SlashAfterALeadByte", "a\x81/b.jpg", std::nullopt}),
+        NameCase{"SeparatorAfterALeadByte", "a\x81/b.jpg", std::nullopt}),
+#endif
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 struct LinkCase {

@@ -5,14 +5,13 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "engine/files.h"
 #include "engine/image_fetch.h"
 #include "engine/single_image_job.h"
 #include "engine/temporary_names.h"
 #include "loopback_server.h"
+#include "process.h"
 #include "recording_view.h"
 #include "temp_dir.h"
 
@@ -135,12 +134,8 @@ TEST_F(SavingTest, SaveLinkCountsFilesWrittenAndSkipsWhatIsThere) {
 
 // A job that saves into a folder first removes what a killed process of the program left there.
 TEST_F(SavingTest, JobsSweepTheFolderTheySaveInto) {
-    const pid_t gone = ::fork();
-    if (gone == 0) {
-        ::_exit(0);
-    }
+    const auto gone = testing::endedProcessId();
     ASSERT_GT(gone, 0);
-    ::waitpid(gone, nullptr, 0);
     folder.writeFile(temporaryName(gone, 0, 1), "HALF");
     view.address = server.url("/img/a.jpg");
     singleImageJob(view);
@@ -290,9 +285,10 @@ TEST_F(ShortRetryWaits, RefusedPortFailsAtOnce) {
 }
 
 TEST(FilesTest, FolderSeparatorAndFileName) {
-    EXPECT_EQ(folderWithSeparator("/tmp/x"), "/tmp/x/");
-    EXPECT_EQ(folderWithSeparator("/tmp/x/"), "/tmp/x/");
-    EXPECT_EQ(folderWithSeparator(""), "/");
+    const std::string separator(1, FolderSeparator);
+    EXPECT_EQ(folderWithSeparator("tmp" + separator + "x"), "tmp" + separator + "x" + separator);
+    EXPECT_EQ(folderWithSeparator("x" + separator), "x" + separator);
+    EXPECT_EQ(folderWithSeparator(""), separator);
     EXPECT_EQ(fileNameOf("http://h/img/c.jpg"), "c.jpg");
     EXPECT_EQ(fileNameOf("http://h/dir/"), "dir");
     EXPECT_EQ(fileNameOf("http://h/dir//"), "");

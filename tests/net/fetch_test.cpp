@@ -1,9 +1,6 @@
 #include "net/fetch.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +11,7 @@
 
 #include "loopback_server.h"
 #include "printing.h"
+#include "sockets.h"
 
 namespace shibei::net {
 namespace {
@@ -255,6 +253,9 @@ TEST_F(FetchTest, TwoThreadsFetchAtOnceAndBothGetTheirWholeBody) {
 }
 
 TEST_F(FetchTest, HttpsIsTrustedOnlyWithItsCa) {
+    if (!LoopbackServer::TlsBuilt) {
+        GTEST_SKIP() << "no TLS server in this build";
+    }
     const std::string tls = SHIBEI_TEST_DATA_DIR "/tls/";
     LoopbackServer server(tls + "server.pem", tls + "server.key");
     server.serve("/secure", "over tls");
@@ -278,18 +279,8 @@ TEST_F(FetchTest, HttpsIsTrustedOnlyWithItsCa) {
 }
 
 TEST_F(FetchTest, RefusedPortIsRefused) {
-    // A port that was just free and is closed again: nobody listens there.
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ::close(probe);
-
-    const FetchResult result =
-        fetch("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x.jpg");
+    const FetchResult result = fetch(
+        "http://127.0.0.1:" + std::to_string(shibei::testing::closedLoopbackPort()) + "/x.jpg");
 
     EXPECT_EQ(result.error, FetchError::Refused) << result.reason;
     EXPECT_FALSE(result.whole);

@@ -9,11 +9,17 @@ LoopbackServer::LoopbackServer() : m_server(std::make_unique<httplib::Server>())
     configure();
 }
 
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
 LoopbackServer::LoopbackServer(const std::string& certFile, const std::string& keyFile)
     : m_server(std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str())),
       m_tls(true) {
     configure();
 }
+#else
+LoopbackServer::LoopbackServer(const std::string&, const std::string&) {
+    throw std::runtime_error("loopback server: this build has no TLS");
+}
+#endif
 
 void LoopbackServer::configure() {
     // Recorded before the answer goes out, so a client that has its response finds its request

@@ -25,16 +25,24 @@ struct RecordedRequest {
 
 class LoopbackServer {
 public:
-    // Plain HTTP. For https, pass the certificate and key files.
+    // Plain HTTP. For https, pass the certificate and key files: only where TlsBuilt (the
+    // Windows tests have no OpenSSL, and so no TLS server).
     LoopbackServer();
     LoopbackServer(const std::string& certFile, const std::string& keyFile);
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+    static constexpr bool TlsBuilt = true;
+#else
+    static constexpr bool TlsBuilt = false;
+#endif
     ~LoopbackServer();
 
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     // Register handlers before start().
-    httplib::Server& server() { return *m_server; }
+    httplib::Server& server() {
+        return *m_server;
+    }
 
     // Serves a fixed body for one path.
     void serve(const std::string& path, std::string body,
@@ -43,10 +51,14 @@ public:
     void start();
     void stop();
 
-    int port() const { return m_port; }
+    int port() const {
+        return m_port;
+    }
     // "http://127.0.0.1:PORT" (or https).
     std::string base() const;
-    std::string url(const std::string& pathAndQuery) const { return base() + pathAndQuery; }
+    std::string url(const std::string& pathAndQuery) const {
+        return base() + pathAndQuery;
+    }
 
     std::vector<RecordedRequest> requests() const;
     std::vector<std::string> targets() const; // the request targets in order

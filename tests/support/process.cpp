@@ -144,6 +144,17 @@ int ChildProcess::finish() {
     return m_status;
 }
 
+pid_t endedProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    if (child > 0) {
+        ::waitpid(child, nullptr, 0);
+    }
+    return child;
+}
+
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingFolder) {
     ChildProcess child(program, arguments, {workingFolder, {}, false});

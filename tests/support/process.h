@@ -40,7 +40,8 @@ public:
     // Waits until the child stops (SIGSTOP and the like); false when it ends first.
     bool waitForStop();
     void sendSignal(int signal) const;
-    // Reads both outputs to their end and waits for the child: its wait status.
+    // Reads both outputs to their end and waits for the child: its wait status (on Windows, its
+    // exit code).
     int finish();
 
     const std::string& out() const { return m_out; }
@@ -51,14 +52,24 @@ private:
     bool readSome();
 
     pid_t m_pid = -1;
+#ifdef _WIN32
+    void* m_process = nullptr; // the child's HANDLE; its pipes' read ends below, as HANDLEs
+    void* m_outPipe = nullptr;
+    void* m_errPipe = nullptr;
+#else
     int m_outFd = -1;
     int m_errFd = -1;
+#endif
     std::string m_out;
     std::string m_err;
     // A child that could not be started counts as one that exec failed for.
     bool m_reaped = true;
     int m_status = 127 << 8;
 };
+
+// The id of a child process that has started and ended (and was reaped): no process has it
+// until the system hands it out again.
+pid_t endedProcessId();
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingFolder = {});

@@ -9,10 +9,13 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "sockets.h"
 
 namespace shibei::testing {
 
@@ -53,15 +56,16 @@ public:
 
 private:
     void acceptLoop();
-    void serve(int client);
+    void serve(Socket client);
     // Waits for fd to be readable; false when the server stops or the time runs out first.
-    bool waitReadable(int fd, std::chrono::milliseconds timeout) const;
+    bool waitReadable(Socket fd, std::chrono::milliseconds timeout) const;
     // Sleeps for time; false when the server stops first.
     bool pause(std::chrono::milliseconds time) const;
 
     RawReply m_reply;
-    int m_listener = -1;
-    int m_wake[2] = {-1, -1}; // written once by the destructor; every wait watches its read end
+    Socket m_listener = NoSocket;
+    // Woken once by the destructor; every wait watches it.
+    std::unique_ptr<WakePair> m_wake;
     int m_port = 0;
     std::thread m_acceptThread;
     mutable std::mutex m_mutex; // guards the members below (connection threads write)

@@ -6,22 +6,40 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <stdexcept>
 #include <string>
 
-#include <stdlib.h>
-
 namespace shibei::testing {
+
+// A path's names as UTF-8 with "/" between them, whatever the platform's own form (UTF-16 and
+// "\\" on Windows); the bytes as they are on POSIX.
+inline std::string utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// The path that UTF-8 text names (std::filesystem would read a narrow string in the ANSI code
+// page on Windows).
+inline std::filesystem::path pathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 class TempDir {
 public:
     TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "shibei-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
+        std::random_device random;
+        const auto base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+            const auto candidate = base / ("shibei-test-" + std::to_string(random()));
+            // False when the name is taken: another test's folder.
+            if (std::filesystem::create_directory(candidate)) {
+                m_path = candidate;
+            }
+        }
+        if (m_path.empty()) {
             throw std::runtime_error("cannot make a temporary folder");
         }
-        m_path = pattern;
     }
     ~TempDir() {
         std::error_code ignored;
@@ -33,13 +51,17 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return m_path; }
-    std::string str() const { return m_path.string(); }
+    // The folder as the program takes it: UTF-8 with the platform's separators.
+    std::string str() const {
+        const std::u8string text = m_path.u8string();
+        return std::string(text.begin(), text.end());
+    }
 
     // Every regular file and folder directly inside, by name; a folder's value is "<dir>".
     std::map<std::string, std::string> contents() const {
         std::map<std::string, std::string> result;
         for (const auto& entry : std::filesystem::directory_iterator(m_path)) {
-            const auto name = entry.path().filename().string();
+            const auto name = utf8Of(entry.path().filename());
             if (entry.is_directory()) {
                 result[name] = "<dir>";
             } else {
@@ -56,7 +78,7 @@ public:
         for (const auto& entry : std::filesystem::recursive_directory_iterator(m_path)) {
             if (entry.is_regular_file()) {
                 std::ifstream in(entry.path(), std::ios::binary);
-                result[std::filesystem::relative(entry.path(), m_path).string()] =
+                result[utf8Of(std::filesystem::relative(entry.path(), m_path))] =
                     std::string(std::istreambuf_iterator<char>(in), {});
             }
         }
@@ -64,7 +86,7 @@ public:
     }
 
     void writeFile(const std::string& name, const std::string& body) const {
-        std::ofstream(m_path / name, std::ios::binary) << body;
+        std::ofstream(m_path / pathOf(name), std::ios::binary) << body;
     }
 
 private:

@@ -1,5 +1,5 @@
-// shibei-sample-site [--log] [--stall-under PREFIX [--stall-for SECONDS]] [--second-origin]
-//                    [--cookie-wall PATH]... [--delay PATH=MS]... FOLDER:
+// shibei-sample-site [--log] [--stall-under PREFIX [--stall-for SECONDS]] [--trickle-under PREFIX]
+//                    [--second-origin] [--cookie-wall PATH]... [--delay PATH=MS]... FOLDER:
 // serves the files of FOLDER on a free port of 127.0.0.1 and prints its address
 // ("http://127.0.0.1:PORT") as the first line on stdout. In .html, .css and .js files every
 // "{{ORIGIN}}" is replaced by that address and every "{{HOST}}" by "127.0.0.1:PORT", so the
@@ -8,7 +8,9 @@
 // For the end-to-end test: --log prints every request's target on a line of its own as it
 // arrives; a request under --stall-under PREFIX is never answered, so that a job is caught in the
 // middle of a fetch, or, with --stall-for SECONDS, answered as any other after that long, so that
-// a job ends a moment later.
+// a job ends a moment later. A file under --trickle-under PREFIX is answered with its whole length
+// announced and its first half sent, then nothing more, so that a job is caught in the middle of
+// writing it.
 //
 // For today's pages (samples/today): --second-origin serves the same folder on a second port too,
 // printed as the second line and named by "{{ORIGIN2}}" and "{{HOST2}}", so that a page can hold a
@@ -109,6 +111,7 @@ int main(int argc, char* argv[]) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     bool log = false;
     std::string stallPrefix;
+    std::string tricklePrefix;
     int stallSeconds = 0; // 0: for ever
     std::string folder;
     bool secondOrigin = false;
@@ -124,6 +127,8 @@ int main(int argc, char* argv[]) {
             cookieWalls.push_back(arguments[++i]);
         } else if (arguments[i] == "--stall-under" && i + 1 < arguments.size()) {
             stallPrefix = arguments[++i];
+        } else if (arguments[i] == "--trickle-under" && i + 1 < arguments.size()) {
+            tricklePrefix = arguments[++i];
         } else if (arguments[i] == "--delay" && i + 1 < arguments.size()) {
             const std::string& delay = arguments[++i];
             const std::size_t equals = delay.rfind('=');
@@ -144,7 +149,8 @@ int main(int argc, char* argv[]) {
     if (usage || folder.empty() || !std::filesystem::is_directory(folder)) {
         std::cerr
             << "usage: shibei-sample-site [--log] [--stall-under PREFIX [--stall-for SECONDS]]"
-               " [--second-origin] [--cookie-wall PATH]... [--delay PATH=MS]... FOLDER\n";
+               " [--trickle-under PREFIX] [--second-origin] [--cookie-wall PATH]..."
+               " [--delay PATH=MS]... FOLDER\n";
         return 2;
     }
     const std::filesystem::path root = std::filesystem::canonical(folder);
@@ -202,8 +208,24 @@ int main(int argc, char* argv[]) {
             }
         }
         const auto type = ContentTypes.find(extension);
-        response.set_content(body, type != ContentTypes.end() ? type->second
-                                                              : "application/octet-stream");
+        const std::string contentType =
+            type != ContentTypes.end() ? type->second : "application/octet-stream";
+        if (!tricklePrefix.empty() && request.path.rfind(tricklePrefix, 0) == 0) {
+            const std::size_t half = body.size() / 2;
+            response.set_content_provider(
+                body.size(), contentType,
+                [body = std::move(body), half](std::size_t offset, std::size_t,
+                                               httplib::DataSink& sink) {
+                    if (offset < half) {
+                        sink.write(body.data() + offset, half - offset);
+                    } else {
+                        std::this_thread::sleep_for(std::chrono::seconds(60));
+                    }
+                    return true;
+                });
+            return;
+        }
+        response.set_content(body, contentType);
     };
     server.Get(R"(/(.*))", handler);
 
