@@ -17,11 +17,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# GCC 12 at -O3 warns of an overlap inside std::string's operator+ that cannot happen (its bug
+# 105329); the Linux build, at -O2, does not see it.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
+
 # The C and C++ run-times and winpthreads linked in: the programs need the system's DLLs alone.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# ctest runs the cross-built tests under Wine.
+# ctest runs (and lists) the cross-built tests under Wine, in a prefix of the build folder's own.
 find_program(SHIBEI_WINE NAMES wine wine64)
 if(SHIBEI_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${SHIBEI_WINE})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh
+                                      ${CMAKE_BINARY_DIR}/wine)
 endif()

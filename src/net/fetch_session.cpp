@@ -14,18 +14,13 @@ constexpr const char* RequestHeaders[] = {
     "Connection: Keep-Alive",
 };
 
-// Owned by the thread it belongs to; the connections libcurl keeps in it are reused by that
-// thread's later fetches.
-struct ThreadHandle {
-    CURL* easy = nullptr;
-    ~ThreadHandle() {
-        if (easy != nullptr) {
-            curl_easy_cleanup(easy);
-        }
-    }
-};
+// Owned by the thread it belongs to, and cleaned up as it ends; the connections libcurl keeps in
+// it are reused by that thread's later fetches.
+thread_local CURL* t_easy = nullptr;
 
-thread_local ThreadHandle t_handle;
+void cleanUpEasy(void* easy) {
+    curl_easy_cleanup(static_cast<CURL*>(easy));
+}
 
 } // namespace
 
@@ -99,10 +94,13 @@ CURLSH* FetchSession::makeShare() {
 }
 
 CURL* FetchSession::threadHandle() {
-    if (t_handle.easy == nullptr) {
-        t_handle.easy = curl_easy_init();
+    if (t_easy == nullptr) {
+        t_easy = curl_easy_init();
+        if (t_easy != nullptr) {
+            platform::atThreadExit(cleanUpEasy, t_easy);
+        }
     }
-    return t_handle.easy;
+    return t_easy;
 }
 
 void FetchSession::lock(CURL*, curl_lock_data data, curl_lock_access, void* session) {

@@ -122,6 +122,13 @@ ProcessId currentProcessId();
 // is not gone.
 bool processIsGone(ProcessId id);
 
+// --- Threads
+
+// Calls fn(value) as the calling thread ends, where a thread_local's destructor would run. On
+// Windows the thread's fiber-local storage calls it: MinGW can run a thread_local's destructor
+// after the thread's storage, the object's own included, has been freed.
+void atThreadExit(void (*fn)(void*), void* value);
+
 // --- Interrupts: what ends the process from outside while it saves
 
 // The longest path that the interrupt handlers can remove.

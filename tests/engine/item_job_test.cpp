@@ -123,7 +123,8 @@ TEST_P(ItemJobTest, WritesTheItemByRoleAndASecondRunChangesNothing) {
     // Again: what stands is already there, found under the extension its bytes gave it; only the
     // failed picture is asked for again, and item.json keeps its time.
     const auto requestsBefore = server.requests().size();
-    const auto written = std::filesystem::last_write_time(folder.path() / (top + "item.json"));
+    const auto written =
+        std::filesystem::last_write_time(folder.path() / testing::pathOf(top + "item.json"));
     RecordingView again;
     again.folder = folder.str();
     again.transferCount = GetParam();
@@ -132,7 +133,8 @@ TEST_P(ItemJobTest, WritesTheItemByRoleAndASecondRunChangesNothing) {
               std::vector<std::string>{"jobFinished 0 saved, 5 already there, 1 failed"});
     EXPECT_EQ(server.requests().size() - requestsBefore, 1u);
     EXPECT_EQ(folder.tree()[top + "item.json"], record);
-    EXPECT_EQ(std::filesystem::last_write_time(folder.path() / (top + "item.json")), written);
+    EXPECT_EQ(std::filesystem::last_write_time(folder.path() / testing::pathOf(top + "item.json")),
+              written);
 }
 
 // The flat layout: names from the address, no item folder and no record.

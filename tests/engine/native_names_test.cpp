@@ -91,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
 #ifdef _WIN32
         // Windows' separator, 0x5C, is a trail byte: the lead byte takes it into its character,
         // and the name is that character's.
-        NameCase{"SeparatorAfterALeadByte", "a\x81/b.jpg", "a\xe4\xb9\x97b.jpg"}),
+        NameCase{"SeparatorAfterALeadByte", "a\x81/b.jpg",
+                 "a\xe4\xb9\x97"
+                 "b.jpg"}),
 #else
         // The lead byte takes the "/" into its character for the Text scan, so the name holds a
         // "/" that would become a separator on the disk.

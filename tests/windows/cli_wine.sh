@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# cli_wine.sh WINE WINDOWS_CLI LINUX_CLI SITE_SERVER E2E_SITE: shibei-cli.exe under Wine against
+# cli_wine.sh WINE_RUN PREFIX WINDOWS_CLI LINUX_CLI SITE_SERVER E2E_SITE: shibei-cli.exe under
+# Wine (cmake/wine-run.sh, in the Wine prefix PREFIX) against
 # the sample site served natively, beside the Linux build's shibei-cli on the same site:
 #   - a page job and a single image save the same files under the same names (GB18030 names,
 #     a four-byte character and UTF-8 bytes among them), and print the same lines and status;
 #   - a name that Windows cannot hold is refused before anything is fetched for it;
 #   - on a console (tmux) the links show as their characters;
 #   - Ctrl+C in a console while an image is half written leaves no temporary file.
-# WINEPREFIX, WINEDEBUG and LANG come from ctest.
 set -euo pipefail
-wine=$1
-exe=$2
-cli=$3
-site_server=$4
-e2e_site=$5
+wine=("$1" "$2")
+exe=$3
+cli=$4
+site_server=$5
+e2e_site=$6
 
 script_name=cli_wine
 # shellcheck source=../support/script_helpers.sh
@@ -57,7 +57,7 @@ for job in "${jobs[@]}"; do
     # The folder's name in Chinese too: the argument reaches the program as UTF-16.
     mkdir "$work/linux-$name" "$work/windows-$name-图"
     run "linux-$name" "$cli" --dir "$work/linux-$name" "$address"
-    run "windows-$name" "$wine" "$exe" --dir "Z:$work/windows-$name-图" "$address"
+    run "windows-$name" "${wine[@]}" "$exe" --dir "Z:$work/windows-$name-图" "$address"
     mv "$work/windows-$name-图" "$work/windows-$name"
     for part in out err status; do
         cmp -s "$work/linux-$name.$part" "$work/windows-$name.$part" ||
@@ -80,7 +80,7 @@ done
 # Names that Windows cannot hold: refused, and never fetched.
 mkdir "$work/refused"
 for name in aux.jpg 'a:b.jpg' 'NUL .jpg'; do
-    run refused "$wine" "$exe" --dir "Z:$work/refused" "$origin/img/$name"
+    run refused "${wine[@]}" "$exe" --dir "Z:$work/refused" "$origin/img/$name"
     [ "$(cat "$work/refused.status")" = 1 ] || fail "$name: status $(cat "$work/refused.status")"
     grep -q "name refused" "$work/refused.err" || fail "$name: $(cat "$work/refused.err")"
 done
@@ -90,7 +90,7 @@ done
 # On a console the program writes characters (WriteConsoleW), not bytes of a code page.
 mkdir "$work/console"
 tmux -L "$tmux_socket" new-session -d -s page -x 200 -y 50 \
-    "'$wine' '$exe' --dir 'Z:$work/console' '$origin/item.html'; echo \$? >'$work/console.status'; sleep 60"
+    "'${wine[0]}' '${wine[1]}' '$exe' --dir 'Z:$work/console' '$origin/item.html'; echo \$? >'$work/console.status'; sleep 60"
 until_true 30 test -s "$work/console.status" || fail "the page job on the console did not end"
 tmux -L "$tmux_socket" capture-pane -p -t page >"$work/console.log"
 grep -q "/img/中文.jpg" "$work/console.log" || fail "the console did not show /img/中文.jpg"
@@ -99,7 +99,7 @@ grep -q "4 saved, 0 already there, 2 failed" "$work/console.log" || fail "no sum
 # Ctrl+C in a console while big.jpg is half written.
 mkdir "$work/ctrlc"
 tmux -L "$tmux_socket" new-session -d -s cli -x 200 -y 50 \
-    "'$wine' '$exe' --dir 'Z:$work/ctrlc' '$origin/trickle.html'; echo \$? >'$work/ctrlc.status'"
+    "'${wine[0]}' '${wine[1]}' '$exe' --dir 'Z:$work/ctrlc' '$origin/trickle.html'; echo \$? >'$work/ctrlc.status'"
 temporary_there() { compgen -G "$work/ctrlc/.shibei-*.part" >/dev/null; }
 until_true 60 temporary_there || fail "the job never began writing big.jpg"
 tmux -L "$tmux_socket" send-keys -t cli C-c

@@ -5,10 +5,24 @@
 #include <ctime>
 #include <pthread.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace shibei::platform {
 
 namespace {
+
+// Owned by its thread; its destructor runs the calls as the thread ends.
+struct ExitCalls {
+    std::vector<std::pair<void (*)(void*), void*>> calls;
+    ~ExitCalls() {
+        for (const auto& [fn, value] : calls) {
+            fn(value);
+        }
+    }
+};
+
+thread_local ExitCalls t_exitCalls;
 
 constexpr int Interrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -42,6 +56,10 @@ bool startedIgnored(int signal) {
 }
 
 } // namespace
+
+void atThreadExit(void (*fn)(void*), void* value) {
+    t_exitCalls.calls.emplace_back(fn, value);
+}
 
 ProcessId currentProcessId() {
     return ::getpid();

@@ -2,11 +2,32 @@
 
 #include <windows.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/windows/wide.h"
 
 namespace shibei::platform {
 
 namespace {
+
+using ExitCalls = std::vector<std::pair<void (*)(void*), void*>>;
+
+// Called by the system as a thread ends with the thread's list, which it then owns.
+void WINAPI runExitCalls(void* list) {
+    auto* calls = static_cast<ExitCalls*>(list);
+    if (calls != nullptr) {
+        for (const auto& [fn, value] : *calls) {
+            fn(value);
+        }
+        delete calls;
+    }
+}
+
+DWORD exitCallsSlot() {
+    static const DWORD slot = ::FlsAlloc(runExitCalls);
+    return slot;
+}
 
 // Set once by installInterruptHandler, before any thread starts; read by the handler.
 void (*g_cleanup)() = nullptr;
@@ -29,6 +50,19 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 }
 
 } // namespace
+
+void atThreadExit(void (*fn)(void*), void* value) {
+    const DWORD slot = exitCallsSlot();
+    if (slot == FLS_OUT_OF_INDEXES) {
+        return;
+    }
+    auto* calls = static_cast<ExitCalls*>(::FlsGetValue(slot));
+    if (calls == nullptr) {
+        calls = new ExitCalls;
+        ::FlsSetValue(slot, calls);
+    }
+    calls->emplace_back(fn, value);
+}
 
 ProcessId currentProcessId() {
     return ::GetCurrentProcessId();
