@@ -133,5 +133,10 @@ echo "windows-build: $build/shibei-cli.exe"
 
 if [ "$tests" = ON ]; then
     cd "$build"
-    ctest --output-on-failure -j "$jobs"
+    status=0
+    ctest --output-on-failure -j "$jobs" || status=$?
+    # The Wine server that the tests shared (cmake/wine-run.sh keeps it) ends once all are
+    # through; a test of ctest's own for it could be started while others still run.
+    WINEPREFIX="$build/wine" wineserver -k 2>/dev/null || true
+    exit "$status"
 fi
