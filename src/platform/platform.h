@@ -3,7 +3,8 @@
 // The services that POSIX and Windows provide differently, behind one interface: saving files,
 // existence, the sweep of a folder, processes, interrupts, the program's folder, loading a
 // module, the console and the arguments. posix/ and windows/ implement it; src/platform's
-// CMakeLists.txt compiles one of the two. Nothing outside this folder calls the system directly.
+// CMakeLists.txt compiles one of the two. The engine and the command line call the system only
+// through here (src/ui and src/render still do in places: docs/windows.md).
 //
 // Paths here are native: UTF-8 bytes with the platform's separator. The Windows side turns them
 // into UTF-16 itself, with the "\\?\" prefix that lifts the 260-character limit.
