@@ -68,7 +68,8 @@ int run(const shibei::cli::Options& options) {
         const auto [itemsSaved, itemsFailed] = view.items();
         std::fprintf(stderr, "items: %d saved, %d failed\n", itemsSaved, itemsFailed);
     }
-    if (!options.quiet) {
+    // A list of a shop's items is all that --list-only asked for: no tally of files.
+    if (!options.quiet && !options.listOnly) {
         std::fprintf(stderr, "%d saved, %d already there, %d failed, %d stylesheets read\n",
                      totals.saved, totals.alreadyThere, totals.failed, totals.stylesheets);
     }
