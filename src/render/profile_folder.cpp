@@ -15,7 +15,14 @@ ProfileLock::ProfileLock(const QString& folder)
     : m_lock((QDir().mkpath(folder), folder + QStringLiteral("/in-use.lock"))) {
     // A window open for days holds its lock all that time: never taken for stale by its age.
     m_lock.setStaleLockTime(0);
-    m_held = m_lock.tryLock(0);
+    take();
+}
+
+bool ProfileLock::take() {
+    if (!m_held) {
+        m_held = m_lock.tryLock(0);
+    }
+    return m_held;
 }
 
 } // namespace shibei::render

@@ -20,6 +20,8 @@ public:
     // by a program that is gone is taken over.
     explicit ProfileLock(const QString& folder);
     bool held() const { return m_held; }
+    // Tries once more when not held yet (the other program may have ended); whether held now.
+    bool take();
 
 private:
     QLockFile m_lock;

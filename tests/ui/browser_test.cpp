@@ -43,6 +43,7 @@
 #include "job_view/window_job_view.h"
 #include "loopback_server.h"
 #include "page_collector.h"
+#include "profile_folder.h"
 #include "temp_dir.h"
 #include "text_codec.h"
 #include "window/format_box.h"
@@ -212,6 +213,8 @@ private slots:
     void cleanup();
     void cleanupTestCase();
 
+    // First: it needs a process that has not taken the browser's profile yet.
+    void browserWaitsForTheProfileAnotherProgramHolds();
     void logsInCollectsAndSaves();
     void pageJobWithoutImagesOffersTheBrowser();
     void noImageQuestionNamesTheCause_data();
@@ -276,9 +279,35 @@ void BrowserTest::cleanupTestCase() {
     m_site.waitForFinished();
 }
 
+// While another program (the command line's --profile) holds the browser's profile, neither the
+// browser window nor 批量下载 opens on it: a notice says why. Once it is let go, both open.
+void BrowserTest::browserWaitsForTheProfileAnotherProgramHolds() {
+    const auto notice = [&] {
+        return m_window->findChild<QMessageBox*>(QStringLiteral("profileBusy"));
+    };
+    {
+        const render::ProfileLock other(render::windowProfileFolder());
+        QVERIFY(other.held());
+        QCOMPARE(openBrowserWindow(*m_window), nullptr);
+        QVERIFY(notice() != nullptr && notice()->isVisible());
+        QVERIFY(notice()->text().contains(QStringLiteral("shibei-cli --profile")));
+        // Deleted here: its own deletion on closing waits for an event loop of the test's level.
+        delete notice();
+        QCOMPARE(openBatchDialog(*m_window), nullptr);
+        QVERIFY(notice() != nullptr && notice()->isVisible());
+        delete notice();
+    }
+    BatchDialog* dialog = openBatchDialog(*m_window);
+    QVERIFY(dialog != nullptr && dialog->isVisible());
+    BrowserWindow* browser = openBrowserWindow(*m_window);
+    QVERIFY(browser != nullptr && browser->isVisible());
+    // Now this program's: another program is refused it.
+    QVERIFY(!render::ProfileLock(render::windowProfileFolder()).held());
+}
+
 void BrowserTest::logsInCollectsAndSaves() {
     const QString item = m_origin + QStringLiteral("/item.html?id=600100200300");
-    BrowserWindow& browser = openBrowserWindow(*m_window, QUrl(item));
+    BrowserWindow& browser = *openBrowserWindow(*m_window, QUrl(item));
     QVERIFY(testing::waitUntil([&] {
         return browser.view()->url().path() == QStringLiteral("/login.html") &&
                !browser.view()->page()->isLoading();
@@ -603,7 +632,7 @@ void BrowserTest::savesTheChosenIntoTheirFolders() {
     render::Collected found;
     found.item = serveItem(server, &bodies);
     found.address = QString::fromStdString(found.item.address);
-    BrowserWindow& browser = openBrowserWindow(*m_window);
+    BrowserWindow& browser = *openBrowserWindow(*m_window);
     browser.showPicker(found);
     ImagePicker* picker = browser.picker();
     QVERIFY(picker != nullptr);
@@ -680,7 +709,7 @@ void BrowserTest::failedPicturesOfASaveAreRetriedWhereTheyBelong() {
         found.item.links.back().address = server.url(path);
     }
     found.address = QString::fromStdString(found.item.address);
-    BrowserWindow& browser = openBrowserWindow(*m_window);
+    BrowserWindow& browser = *openBrowserWindow(*m_window);
     browser.showPicker(found);
     QVERIFY(browser.picker() != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(browser.picker()));
@@ -720,7 +749,7 @@ void BrowserTest::logIn(BrowserWindow& browser) {
 // Three items at once, one of them behind the login and one that is no page: each item into its
 // folder by the browser's login, the table telling each, and a retry of the failed one.
 void BrowserTest::batchSavesEachItemWithTheLogin() {
-    BrowserWindow& browser = openBrowserWindow(*m_window);
+    BrowserWindow& browser = *openBrowserWindow(*m_window);
     logIn(browser);
     // The first time, the dialog takes the main window's folder; then the one it was run with.
     QSettings(settingsFilePath(), QSettings::IniFormat).remove(QStringLiteral("batch"));
@@ -792,7 +821,7 @@ void BrowserTest::batchSavesEachItemWithTheLogin() {
 // what was saved stays, the items not begun are told stopped, and nothing more is saved.
 void BrowserTest::batchTakesAShopAndStopsKeepingWhatWasSaved() {
     const testing::TempDir folder;
-    BatchDialog& dialog = openBatchDialog(*m_window);
+    BatchDialog& dialog = *openBatchDialog(*m_window);
     dialog.folderBox()->setText(QString::fromStdString(folder.str()));
     dialog.addressesBox()->setPlainText(m_origin + QStringLiteral("/shop/list.html"));
     dialog.shopChoice()->setChecked(true);

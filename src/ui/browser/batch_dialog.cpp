@@ -408,15 +408,18 @@ void BatchDialog::retryFailed() {
     run(std::move(rows));
 }
 
-BatchDialog& openBatchDialog(MainWindow& mainWindow) {
+BatchDialog* openBatchDialog(MainWindow& mainWindow) {
     QPointer<BatchDialog>& dialog = theDialog();
     if (!dialog) {
+        if (!claimBrowserProfile(mainWindow)) {
+            return nullptr;
+        }
         dialog = new BatchDialog(mainWindow);
     }
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
-    return *dialog;
+    return dialog;
 }
 
 } // namespace shibei::ui

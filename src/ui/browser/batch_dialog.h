@@ -101,7 +101,8 @@ private:
     bool m_ended = true; // runEnded was emitted for the last run
 };
 
-// Shows the dialog (made on first use) over the main window.
-BatchDialog& openBatchDialog(MainWindow& mainWindow);
+// Shows the dialog (made on first use) over the main window. Null, with a notice, while another
+// program holds the browser profile (claimBrowserProfile).
+BatchDialog* openBatchDialog(MainWindow& mainWindow);
 
 } // namespace shibei::ui

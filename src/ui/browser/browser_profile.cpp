@@ -1,6 +1,7 @@
 #include "browser/browser_profile.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QWebEngineProfile>
 
 #include "profile_cookies.h"
@@ -9,6 +10,11 @@
 namespace shibei::ui {
 
 namespace {
+
+render::ProfileLock& profileLock() {
+    static render::ProfileLock lock(render::windowProfileFolder());
+    return lock;
+}
 
 struct Profile {
     QWebEngineProfile* profile = nullptr;
@@ -20,10 +26,6 @@ Profile& theProfile() {
         // A child of the application: WebEngine wants its profiles gone before it shuts down.
         auto* profile = new QWebEngineProfile(QStringLiteral("browser"), qApp);
         const QString folder = render::windowProfileFolder();
-        // Held for the life of the process: the command line's --profile will not open the
-        // profile meanwhile. A run of the command line that holds it now is short; the window
-        // does not wait for it.
-        static render::ProfileLock lock(folder);
         profile->setPersistentStoragePath(folder);
         profile->setCachePath(folder + QStringLiteral("/cache"));
         // A shop's login is often a session cookie: keep it anyway, as "remember me" would.
@@ -34,6 +36,23 @@ Profile& theProfile() {
 }
 
 } // namespace
+
+bool claimBrowserProfile(QWidget& parent) {
+    // Once taken, the lock is held for the life of the process, so the command line's --profile
+    // does not open the profile meanwhile.
+    if (profileLock().take()) {
+        return true;
+    }
+    auto* notice = new QMessageBox(
+        QMessageBox::Information, QString::fromUtf8("拾贝画匣"),
+        QString::fromUtf8("浏览器的登录资料正被另一个程序使用（多半是 shibei-cli --profile）。\n"
+                          "等它结束后再打开浏览器。"),
+        QMessageBox::Ok, &parent);
+    notice->setObjectName(QStringLiteral("profileBusy"));
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->open();
+    return false;
+}
 
 QWebEngineProfile& browserProfile() {
     return *theProfile().profile;

@@ -10,6 +10,7 @@
 #include "net/cookies.h"
 
 class QWebEngineProfile;
+class QWidget;
 
 namespace shibei::render {
 class CookieLog;
@@ -17,6 +18,13 @@ class CookieLog;
 
 namespace shibei::ui {
 
+// Whether the window may use the profile: it takes the profile's lock when no other program
+// (shibei-cli --profile) holds it, and keeps it until the process ends. When another holds it,
+// says so in a notice over parent and answers false: two web engines on one profile lose each
+// other's cookies. Ask before anything that shows a page in the profile is made.
+bool claimBrowserProfile(QWidget& parent);
+
+// Made on first use; claimBrowserProfile has answered true before.
 QWebEngineProfile& browserProfile();
 
 // The profile's cookies as they stand, for the image fetches made on its behalf.

@@ -207,9 +207,12 @@ void BrowserWindow::saveChosen(const ImagePicker& picker) {
     });
 }
 
-BrowserWindow& openBrowserWindow(MainWindow& mainWindow, const QUrl& address) {
+BrowserWindow* openBrowserWindow(MainWindow& mainWindow, const QUrl& address) {
     QPointer<BrowserWindow>& browser = theBrowser();
     if (!browser) {
+        if (!claimBrowserProfile(mainWindow)) {
+            return nullptr;
+        }
         browser = new BrowserWindow(mainWindow);
     }
     browser->open(address);
@@ -221,7 +224,7 @@ BrowserWindow& openBrowserWindow(MainWindow& mainWindow, const QUrl& address) {
     browser->show();
     browser->raise();
     browser->activateWindow();
-    return *browser;
+    return browser;
 }
 
 namespace {

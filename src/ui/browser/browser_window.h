@@ -67,7 +67,8 @@ private:
 };
 
 // Shows the browser window (made on first use) and, when address is not empty, opens it there.
-BrowserWindow& openBrowserWindow(MainWindow& mainWindow, const QUrl& address = {});
+// Null, with a notice, while another program holds the browser profile (claimBrowserProfile).
+BrowserWindow* openBrowserWindow(MainWindow& mainWindow, const QUrl& address = {});
 
 // The pop-up menu's entry and the main window's shortcut (Ctrl+B) open the browser window; a
 // page job that lists no image at all offers it for that page.
