@@ -6,7 +6,9 @@
 # program's own lines with terminal controls, and whose broken picture makes a decoder complain,
 # says nothing on our stderr (with SHIBEI_RENDER_LOG=1 its lines come escaped); a page whose
 # tracking pixel never answers is saved as it stood at its shortened bound, with a note; a shop
-# list that grows for ever as it is scrolled is walked up to its bound and told in a note.
+# list that grows for ever as it is scrolled is walked up to its bound and told in a note; a shop
+# list drawn by a script a moment after its load, with other items in a region named in pinyin
+# and one more behind 加载更多, gives exactly its own three items.
 set -euo pipefail
 cli=$1
 site_server=$2
@@ -67,4 +69,11 @@ status=0
     fail "endless: an item twice"
 grep -qF "note: $origin/endless_list.html: list page 1 went on past its time" \
     "$work/endless-err.log" || fail "endless: no note"
+
+status=0
+"$cli" --shop --list-only "$origin/late_list.html" >"$work/late.log" 2>"$work/late-err.log" ||
+    status=$?
+[ "$status" = 0 ] || fail "late list: exit status $status"
+[ "$(cat "$work/late.log")" = "$(printf '%s/goods/detail.htm?id=%s\n' "$origin" 880000001 \
+    "$origin" 880000002 "$origin" 880000003)" ] || fail "late list: $(tr '\n' ' ' <"$work/late.log")"
 echo "render_hostile: passed"

@@ -22,7 +22,7 @@ constexpr int WatchMarginMs = 3000;
 // in its query and "item" or "detail" in its path; links in a region of recommendations or of
 // other shops are left, as are links that no one can see.
 const char* const StepScript = R"JS((function () {
-    var Others = /recommend|guess|you-?may|also-?(view|like|buy|bought)|similar|related|look-?around|other-?shops?/i;
+    var Others = /recommend|guess|you-?may|also-?(view|like|buy|bought)|similar|related|look-?around|other-?shops?|tui-?jian|cai-?ni|kan-?le-?kan|xiang-?guan/i;
     function other(element) {
         for (var e = element; e && e.nodeType === 1; e = e.parentElement) {
             var names = (typeof e.className === "string" ? e.className : "") + " " + (e.id || "");
@@ -50,10 +50,12 @@ const char* const StepScript = R"JS((function () {
 })())JS";
 
 // Finds the way to the next list page and takes it: {kind: "link", address} for a link to
-// follow, {kind: "button"} once a pager's button was clicked, {kind: "none"}.
+// follow, {kind: "button"} once a pager's button (or a list's "load more") was clicked,
+// {kind: "none"}.
 const char* const NextScript = R"JS((function () {
-    var Others = /recommend|guess|you-?may|similar|related|other-?shops?/i;
+    var Others = /recommend|guess|you-?may|similar|related|other-?shops?|tui-?jian|cai-?ni|kan-?le-?kan|xiang-?guan/i;
     var Words = /^(下一页|下页|下一頁|next|next page|›|»|>|>>)$/i;
+    var More = /^(加载更多|查看更多|显示更多|更多宝贝|load more|show more)$/i;
     var Names = /(^|[-_\s])(next|next-?page|page-?next|pager-?next|nextpage)([-_\s]|$)/i;
     function disabled(e) {
         for (var up = e, n = 0; up && up.nodeType === 1 && n < 3; up = up.parentElement, ++n) {
@@ -77,7 +79,8 @@ const char* const NextScript = R"JS((function () {
         var rank = 0;
         if (e.localName === "a" && /(^|\s)next(\s|$)/i.test(e.getAttribute("rel") || "")) rank = 3;
         else if (Words.test((e.textContent || "").trim())) rank = 2;
-        else if (Names.test(typeof e.className === "string" ? e.className : "")) rank = 1;
+        else if (Names.test(typeof e.className === "string" ? e.className : "") ||
+                 More.test((e.textContent || "").trim())) rank = 1;
         if (rank > bestRank) { best = e; bestRank = rank; }
     }
     if (!best) return {kind: "none"};

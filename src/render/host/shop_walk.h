@@ -34,7 +34,7 @@ struct ShopBounds {
     int stepsPerPage = 200; // screens scrolled on one list page
     int itemsPerPage = 500; // new items taken from one list page
     int stepMs = 250;       // between two screens: time for a list to add what it loads
-    int settleMs = 1200;    // at the end, no new item and no growth for this long: page done
+    int settleMs = 2500;    // at the end, no new item nor growth this long (a list drawn late)
     int pageMs = 60000;     // one list page in all, from its load to its next
 };
 
