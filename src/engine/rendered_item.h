@@ -38,6 +38,9 @@ struct RenderedLink {
     // The colour choices that show this picture, in page order, by the names the page gives
     // them (GB18030); an unnamed choice has an empty name. Colour group only.
     std::vector<text::Text> colours;
+    // The role came from the item's data (its gallery, colour choices, video), not from where
+    // the page showed the picture.
+    bool roleFromData = false;
 };
 
 struct RenderedItem {

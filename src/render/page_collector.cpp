@@ -1,5 +1,7 @@
 #include "page_collector.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -16,9 +18,19 @@ namespace {
 // The page's own scripts cannot see nor change what runs here.
 constexpr quint32 CollectorWorld = QWebEngineScript::ApplicationWorld;
 
+// The kept answers of the page's own requests as a JSON array that is safe to put into a script:
+// what the page's world gave back is parsed and written anew, so no text of the page's can reach
+// the collector's world as code.
+QString answersOf(const QVariant& read) {
+    const QJsonDocument answers = QJsonDocument::fromJson(read.toString().toUtf8());
+    return QString::fromUtf8(
+        QJsonDocument(answers.isArray() ? answers.array() : QJsonArray()).toJson(QJsonDocument::Compact));
+}
+
 } // namespace
 
-PageCollector::PageCollector(QWebEnginePage& page, ImageRequests& requests, QObject* parent)
+PageCollector::PageCollector(QWebEnginePage& page, ImageRequests& requests, QObject* parent,
+                             bool keepAnswers)
     : QObject(parent), m_page(&page), m_requests(requests) {
     QWebEngineScript agent;
     agent.setName(QStringLiteral("shibei-frame-agent"));
@@ -35,6 +47,17 @@ PageCollector::PageCollector(QWebEnginePage& page, ImageRequests& requests, QObj
     settle.setWorldId(CollectorWorld);
     settle.setSourceCode(settleAgentScript());
     page.scripts().insert(settle);
+    // In the page's own world, before its scripts: the answers of its requests are seen only
+    // there.
+    if (keepAnswers) {
+        QWebEngineScript answers;
+        answers.setName(QStringLiteral("shibei-data-answers"));
+        answers.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        answers.setRunsOnSubFrames(false);
+        answers.setWorldId(QWebEngineScript::MainWorld);
+        answers.setSourceCode(dataAnswersScript());
+        page.scripts().insert(answers);
+    }
 }
 
 void PageCollector::abandon() {
@@ -191,8 +214,20 @@ void PageCollector::gather() {
     if (!m_page) {
         return;
     }
+    m_page->runJavaScript(dataAnswersReadScript(), QWebEngineScript::MainWorld,
+                          [this, run = m_run](const QVariant& read) {
+                              // The read always gives a text on a live page; nothing comes
+                              // only from a page being deleted.
+                              if (run != m_run || !read.isValid() || !m_page) {
+                                  return;
+                              }
+                              gatherWith(answersOf(read));
+                          });
+}
+
+void PageCollector::gatherWith(const QString& answers) {
     m_page->runJavaScript(
-        gatherScript(), CollectorWorld, [this, run = m_run](const QVariant& json) {
+        gatherScript(answers), CollectorWorld, [this, run = m_run](const QVariant& json) {
             // A page being deleted answers every script that has not answered with nothing, from
             // its destructor: it is no page to read any more.
             if (run != m_run || !json.isValid()) {

@@ -60,8 +60,11 @@ struct CollectTimes {
 class PageCollector : public QObject {
     Q_OBJECT
 public:
-    // requests must be the page's interceptor and outlive the collector.
-    PageCollector(QWebEnginePage& page, ImageRequests& requests, QObject* parent = nullptr);
+    // requests must be the page's interceptor and outlive the collector. keepAnswers: keep the
+    // answers of the page's own requests for the item reader (off only to measure what keeping
+    // them costs).
+    PageCollector(QWebEnginePage& page, ImageRequests& requests, QObject* parent = nullptr,
+                  bool keepAnswers = true);
 
     // Starts a collection of what the page shows now; done is called once, later, on this
     // thread. requested: the address the page was asked for, to tell a login page by.
@@ -82,6 +85,8 @@ private:
     bool overdue() const;
     void askFrames();
     void gather();
+    // answers: the kept answers of the page's requests, a JSON array.
+    void gatherWith(const QString& answers);
 
     QPointer<QWebEnginePage> m_page;
     ImageRequests& m_requests;

@@ -100,6 +100,8 @@ struct ItemData {
     std::vector<text::Text> colourPictures; // data order, each once
     std::unordered_map<text::Text, std::vector<text::Text>> colourNames;
     QString description; // absolute, without its fragment
+    text::Text video;    // full size; empty when the data names none
+    text::Text poster;
 
     explicit ItemData(const PageFindings& findings) {
         const PageItem& item = findings.item;
@@ -124,27 +126,46 @@ struct ItemData {
             }
             names->second.push_back(gb18030Of(choice.name));
         }
+        if (!item.video.isEmpty()) {
+            video = fullSizeAddress(findings.address, item.video);
+        }
+        if (!item.poster.isEmpty()) {
+            poster = fullSizeAddress(findings.address, item.poster);
+        }
         const QString desc = resolveAddress(findings.address, item.description);
         description = QUrl(desc).adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
     }
 
-    // The role of one showing of a picture: the data's word where it has one (a swatch that
-    // shows a gallery picture stays a colour's), then a link to another item's page, then the
-    // page's structure.
-    ImageGroup groupOf(const text::Text& full, const Found& where) const {
+    // The role of one showing of a picture, and whether the data decided it: the data's word
+    // where it has one (a swatch that shows a gallery picture stays a colour's where the data
+    // names no colours), then a link or card of another item, then the page's structure. Where
+    // the data names the colours, a picture that the page shows among them but the data does
+    // not name (the choice sheet's picture of the chosen colour) is no colour's.
+    std::pair<ImageGroup, bool> groupOf(const text::Text& full, const Found& where) const {
+        if (!video.empty() && full == video) {
+            return {ImageGroup::Video, true};
+        }
         if (colourNames.count(full) != 0) {
-            return ImageGroup::Colour;
+            return {ImageGroup::Colour, true};
         }
         if (galleryAt.count(full) != 0) {
-            return where.group == ImageGroup::Colour ? ImageGroup::Colour : ImageGroup::Main;
+            const bool swatch = where.group == ImageGroup::Colour && colourNames.empty();
+            return {swatch ? ImageGroup::Colour : ImageGroup::Main, !swatch};
+        }
+        // A poster that the gallery names too is the gallery's: each picture once.
+        if (!poster.empty() && full == poster) {
+            return {ImageGroup::Poster, true};
         }
         if (!ownId.isEmpty() && !where.link.isEmpty()) {
             const QString linked = itemIdOfAddress(where.link);
             if (!linked.isEmpty() && linked != ownId) {
-                return ImageGroup::OtherItems;
+                return {ImageGroup::OtherItems, false};
             }
         }
-        return where.group;
+        if (where.group == ImageGroup::Colour && !colourNames.empty()) {
+            return {ImageGroup::Other, true};
+        }
+        return {where.group, false};
     }
 
     bool isDescription(const QString& frame) const {
@@ -164,7 +185,7 @@ public:
             return;
         }
         const engine::FullSize full = engine::fullSizeOf(absolute.toStdString());
-        const ImageGroup group = m_data.groupOf(full.address, where);
+        const auto [group, fromData] = m_data.groupOf(full.address, where);
         const bool shown = where.width > 0 || where.height > 0;
         const bool furniture =
             shown && where.width < FurnitureBelow && where.height < FurnitureBelow && !full.trimmed;
@@ -174,6 +195,7 @@ public:
             link.furniture = furniture;
             link.width = where.width;
             link.height = where.height;
+            link.roleFromData = fromData;
             m_links.push_back(std::move(link));
             m_marks.emplace_back();
         }
@@ -190,14 +212,18 @@ public:
             link.height = std::max(link.height, where.height);
             if (rankOf(group) < rankOf(link.group)) {
                 link.group = group;
+                link.roleFromData = fromData;
             }
         }
         marks.shown = marks.shown || shown;
         marks.shopHeader = marks.shopHeader || where.shopHeader;
+        marks.notItems = marks.notItems || where.notItems;
         // Its own size only where the page loaded the picture itself, not a variant of it.
         if (!full.trimmed && where.naturalWidth > 0 && where.naturalHeight > 0) {
             link.naturalWidth = std::max(link.naturalWidth, where.naturalWidth);
             link.naturalHeight = std::max(link.naturalHeight, where.naturalHeight);
+            marks.spacer = marks.spacer || (where.naturalWidth <= SpacerAtMost &&
+                                            where.naturalHeight <= SpacerAtMost);
         }
         if (where.choice >= 0 &&
             std::none_of(marks.choices.begin(), marks.choices.end(),
@@ -210,8 +236,11 @@ public:
     std::vector<engine::RenderedLink> take() {
         for (std::size_t i = 0; i < m_links.size(); ++i) {
             engine::RenderedLink& link = m_links[i];
-            link.logo = m_marks[i].shopHeader && link.group == ImageGroup::Other;
-            link.furniture = link.furniture || link.logo;
+            const Marks& marks = m_marks[i];
+            link.logo = marks.shopHeader && link.group == ImageGroup::Other;
+            // What the data names as the item's stays the item's wherever the page put it.
+            const bool notItems = marks.notItems && !link.roleFromData;
+            link.furniture = link.furniture || link.logo || marks.spacer || notItems;
             if (link.group == ImageGroup::Colour) {
                 link.colours = coloursOf(link.address, m_marks[i]);
             }
@@ -225,6 +254,8 @@ private:
     struct Marks {
         bool shown = false; // some place showed it with a size
         bool shopHeader = false;
+        bool notItems = false; // a QR code, a fixed bar's
+        bool spacer = false;   // its own size is a spacer's
         std::vector<std::pair<int, QString>> choices; // page order
     };
 
@@ -249,6 +280,7 @@ private:
             const auto at = m_places.find(address);
             if (at == m_places.end()) {
                 gallery.push_back(linkOf(address, ImageGroup::Main));
+                gallery.back().roleFromData = true;
             } else if (m_links[at->second].group == ImageGroup::Main) {
                 gallery.push_back(m_links[at->second]);
             }
@@ -263,7 +295,21 @@ private:
             if (m_places.count(address) == 0) {
                 engine::RenderedLink link = linkOf(address, ImageGroup::Colour);
                 link.colours = m_data.colourNames.at(address);
+                link.roleFromData = true;
                 colours.push_back(std::move(link));
+            }
+        }
+        // A player that plays a blob: or makes its <video> only when clicked shows no address:
+        // the data's video and poster stand at the end.
+        for (const auto& [address, group] :
+             {std::pair{m_data.video, ImageGroup::Video}, std::pair{m_data.poster, ImageGroup::Poster}}) {
+            if (!address.empty() && m_places.count(address) == 0 &&
+                m_data.galleryAt.count(address) == 0 && m_data.colourNames.count(address) == 0) {
+                engine::RenderedLink link = linkOf(address, group);
+                link.roleFromData = true;
+                m_links.push_back(std::move(link));
+                m_marks.emplace_back();
+                m_places.emplace(address, m_links.size() - 1);
             }
         }
         const auto firstMain = std::find_if(m_links.begin(), m_links.end(), [](const auto& link) {
@@ -325,6 +371,7 @@ std::vector<Found> foundIn(const QJsonArray& items) {
         one.choiceName = item.value(QLatin1String("n")).toString();
         one.naturalWidth = item.value(QLatin1String("nw")).toInt();
         one.naturalHeight = item.value(QLatin1String("nh")).toInt();
+        one.notItems = item.value(QLatin1String("q")).toBool();
         found.push_back(std::move(one));
     }
     return found;
@@ -341,6 +388,8 @@ PageItem itemIn(const QJsonObject& item) {
     read.heading = string("h1");
     read.documentTitle = string("doc");
     read.description = string("desc");
+    read.video = string("video");
+    read.poster = string("poster");
     for (const QJsonValue& picture : item.value(QLatin1String("gallery")).toArray()) {
         read.gallery.append(picture.toString());
     }

@@ -34,6 +34,8 @@ struct Found {
     // The loaded image's own size, for an img's current source; 0 when not loaded.
     int naturalWidth = 0;
     int naturalHeight = 0;
+    // Never the item's whatever its region: a QR code, or inside a bar fixed to the screen.
+    bool notItems = false;
 };
 
 // What a frame of another origin sent back: its own findings, read inside it.
@@ -59,6 +61,8 @@ struct PageItem {
     QStringList gallery;   // the data's gallery pictures, in its order
     std::vector<ColourChoice> colours; // the data's colour choices, in its order
     QString description;               // the data's description address
+    QString video;                     // the data's main video (an .mp4 address)
+    QString poster;                    // the data's poster of that video
 };
 
 struct PageFindings {
@@ -92,6 +96,9 @@ QString itemTitleOf(const PageItem& item);
 
 // Shown below this on both sides under an address that named no variant: page furniture.
 inline constexpr int FurnitureBelow = 100;
+// A picture whose own size is at most this on both sides is a spacer or a dot however large it
+// is drawn: furniture.
+inline constexpr int SpacerAtMost = 10;
 
 // A page that asks for a password, or an address that went to one with "login" in its path.
 bool looksLikeLogin(const PageFindings& findings, const QString& requested);

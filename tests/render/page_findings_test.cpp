@@ -214,6 +214,52 @@ INSTANTIATE_TEST_SUITE_P(
                    "http://cdn.test/desc.jpg Description"}}),
     [](const ::testing::TestParamInfo<RolesCase>& info) { return std::string(info.param.name); });
 
+// Where the page's data speaks it decides: its video and poster though the player showed a
+// blob: and the gallery's video slide showed the poster; its colours with their names as the
+// data writes them (two choices on one picture), so that the choice sheet's picture of the
+// chosen colour, a gallery picture, is the gallery's; a spacer drawn wide and a QR code are
+// furniture. Each role says whether the data gave it.
+TEST(PageFindingsTest, TheDataDecidesWhereItSpeaks) {
+    PageFindings findings;
+    findings.address = QString::fromUtf8(Page);
+    Found spacer = at(K::Address, "//cdn.test/dot.gif", 750, 30, ImageGroup::Description);
+    spacer.naturalWidth = 1;
+    spacer.naturalHeight = 1;
+    Found qr = at(K::Address, "//cdn.test/qr.png", 160, 160, ImageGroup::Other);
+    qr.notItems = true;
+    Found sized = at(K::Address, "//cdn.test/d1.jpg", 750, 400, ImageGroup::Description);
+    sized.naturalWidth = 750;
+    sized.naturalHeight = 1200;
+    findings.found = {at(K::Address, "//cdn.test/m2.jpg_400x400.jpg", 400, 400, ImageGroup::Main),
+                      at(K::Address, "//cdn.test/cover.jpg", 400, 400, ImageGroup::Main),
+                      at(K::Address, "blob:http://shop.test/9", 400, 400, ImageGroup::Video),
+                      at(K::Address, "//cdn.test/m1.jpg_80x80.jpg", 80, 80, ImageGroup::Colour),
+                      sized,
+                      spacer,
+                      qr};
+    findings.item.gallery = {"//cdn.test/m1.jpg", "//cdn.test/m2.jpg"};
+    findings.item.colours = {{QString::fromUtf8("燕麦色(常规款)"), "//cdn.test/oat.jpg"},
+                             {QString::fromUtf8("燕麦色(加绒款)"), "//cdn.test/oat.jpg"},
+                             {QString::fromUtf8("雾霾蓝【现货】"), "//cdn.test/blue.jpg"}};
+    findings.item.video = "//cdn.test/v.mp4?auth=1";
+    findings.item.poster = "//cdn.test/cover.jpg_q90.jpg";
+    const engine::RenderedItem item = renderedItemOf(findings, {});
+    EXPECT_EQ(described(item.links),
+              (std::vector<std::string>{
+                  "http://cdn.test/oat.jpg Colour colours=燕麦色(常规款)|燕麦色(加绒款)",
+                  "http://cdn.test/blue.jpg Colour colours=雾霾蓝【现货】",
+                  "http://cdn.test/m1.jpg Main", "http://cdn.test/m2.jpg Main",
+                  "http://cdn.test/cover.jpg Poster", "http://cdn.test/d1.jpg Description",
+                  "http://cdn.test/dot.gif Description furniture",
+                  "http://cdn.test/qr.png Other furniture", "http://cdn.test/v.mp4?auth=1 Video"}));
+    std::vector<bool> fromData;
+    for (const engine::RenderedLink& link : item.links) {
+        fromData.push_back(link.roleFromData);
+    }
+    EXPECT_EQ(fromData,
+              (std::vector<bool>{true, true, true, true, true, false, false, false, true}));
+}
+
 // Frames of another origin: what one sent back stands at its place, in its group, and its
 // requests are not needed; the requests of one that sent nothing stand for it. A request that
 // nothing on the page shows (a beacon made by script, a preload) is no picture of the page.

@@ -40,6 +40,11 @@ PageBounds pageBounds() {
     return bounds;
 }
 
+// The benchmark of the data hook turns it off with SHIBEI_RENDER_KEEP_ANSWERS=0, to compare.
+bool keepAnswers() {
+    return qEnvironmentVariable("SHIBEI_RENDER_KEEP_ANSWERS") != QLatin1String("0");
+}
+
 // One page on its way: its view, its interceptor and its collector, and the bounds that end it.
 // Owned by the batch; ends by calling runEnded once, from the event loop.
 class PageBatch::Run : public QObject {
@@ -53,7 +58,7 @@ public:
         m_page->setUrlRequestInterceptor(&m_requests);
         m_view.setPage(m_page);
         m_view.show();
-        m_collector = std::make_unique<PageCollector>(*m_page, m_requests);
+        m_collector = std::make_unique<PageCollector>(*m_page, m_requests, nullptr, keepAnswers());
         m_requested = toQString(address);
 
         connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
