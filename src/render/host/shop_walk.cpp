@@ -7,6 +7,7 @@
 
 #include "image_requests.h"
 #include "quiet_page.h"
+#include "script_resources.h"
 #include "text/gb18030.h"
 
 namespace shibei::render {
@@ -17,90 +18,21 @@ constexpr QSize Viewport{1280, 900};
 // Past a list page's time, what a step takes to come back.
 constexpr int WatchMarginMs = 3000;
 
-// Scrolls one screen down and reads the item links of the page as it stands:
-// {items: [[id, address], ...], height, bottom}. An item link names an id of six or more digits
-// in its query and "item" or "detail" in its path; links in a region of recommendations or of
-// other shops are left, as are links that no one can see.
-const char* const StepScript = R"JS((function () {
-    var Others = /recommend|guess|you-?may|also-?(view|like|buy|bought)|similar|related|look-?around|other-?shops?|tui-?jian|cai-?ni|kan-?le-?kan|xiang-?guan/i;
-    function other(element) {
-        for (var e = element; e && e.nodeType === 1; e = e.parentElement) {
-            var names = (typeof e.className === "string" ? e.className : "") + " " + (e.id || "");
-            if (Others.test(names)) return true;
-        }
-        return false;
-    }
-    var items = [], seen = {};
-    var links = document.querySelectorAll("a[href]");
-    for (var i = 0; i < links.length && items.length < 5000; ++i) {
-        var url;
-        try { url = new URL(links[i].href, location.href); } catch (e) { continue; }
-        if (url.protocol !== "http:" && url.protocol !== "https:") continue;
-        if (!/item|detail/i.test(url.pathname)) continue;
-        var id = url.searchParams.get("id");
-        if (!id || !/^[0-9]{6,20}$/.test(id) || seen[id] || other(links[i])) continue;
-        seen[id] = true;
-        items.push([id, url.protocol + "//" + url.host + url.pathname + "?id=" + id]);
-    }
-    window.scrollBy(0, window.innerHeight);
-    var root = document.scrollingElement || document.documentElement;
-    var height = root ? root.scrollHeight : 0;
-    return {items: items, height: height,
-            bottom: window.scrollY + window.innerHeight >= height - 2};
-})())JS";
-
-// Finds the way to the next list page and takes it: {kind: "link", address} for a link to
-// follow, {kind: "button"} once a pager's button (or a list's "load more") was clicked,
-// {kind: "none"}.
-const char* const NextScript = R"JS((function () {
-    var Others = /recommend|guess|you-?may|similar|related|other-?shops?|tui-?jian|cai-?ni|kan-?le-?kan|xiang-?guan/i;
-    var Words = /^(下一页|下页|下一頁|next|next page|›|»|>|>>)$/i;
-    var More = /^(加载更多|查看更多|显示更多|更多宝贝|load more|show more)$/i;
-    var Names = /(^|[-_\s])(next|next-?page|page-?next|pager-?next|nextpage)([-_\s]|$)/i;
-    function disabled(e) {
-        for (var up = e, n = 0; up && up.nodeType === 1 && n < 3; up = up.parentElement, ++n) {
-            if (up.disabled || up.getAttribute("aria-disabled") === "true" ||
-                /(^|[-_\s])disabled?([-_\s]|$)/i.test(typeof up.className === "string" ? up.className : ""))
-                return true;
-        }
-        return false;
-    }
-    function shown(e) { return e.getClientRects().length > 0; }
-    function other(e) {
-        for (; e && e.nodeType === 1; e = e.parentElement)
-            if (Others.test((typeof e.className === "string" ? e.className : "") + " " + (e.id || ""))) return true;
-        return false;
-    }
-    var best = null, bestRank = 0;
-    var all = document.querySelectorAll("a, button, [role=button], [class*=next], [class*=Next]");
-    for (var i = 0; i < all.length; ++i) {
-        var e = all[i];
-        if (!shown(e) || disabled(e) || other(e)) continue;
-        var rank = 0;
-        if (e.localName === "a" && /(^|\s)next(\s|$)/i.test(e.getAttribute("rel") || "")) rank = 3;
-        else if (Words.test((e.textContent || "").trim())) rank = 2;
-        else if (Names.test(typeof e.className === "string" ? e.className : "") ||
-                 More.test((e.textContent || "").trim())) rank = 1;
-        if (rank > bestRank) { best = e; bestRank = rank; }
-    }
-    if (!best) return {kind: "none"};
-    var link = best.closest("a[href]");
-    if (link) {
-        var url;
-        try { url = new URL(link.getAttribute("href"), location.href); } catch (e) { url = null; }
-        if (url && (url.protocol === "http:" || url.protocol === "https:") &&
-            url.href.split("#")[0] !== location.href.split("#")[0])
-            return {kind: "link", address: url.href};
-    }
-    best.click();
-    return {kind: "button"};
-})())JS";
-
 QString toQString(const text::Text& address) {
     return QString::fromStdString(text::gb18030ToUtf8(address).value_or(address));
 }
 
 } // namespace
+
+QString shopStepScript() {
+    static const QString script = scriptCall({"regions.js"}, "shop_step.js");
+    return script;
+}
+
+QString shopNextScript() {
+    static const QString script = scriptCall({"regions.js"}, "shop_next.js");
+    return script;
+}
 
 ShopWalk::ShopWalk(QWebEngineProfile& profile, bool loopbackOnly, std::size_t limit,
                    ShopBounds bounds, QObject* parent)
@@ -172,7 +104,7 @@ void ShopWalk::step() {
         return;
     }
     const int run = m_run;
-    m_view->page()->runJavaScript(QString::fromUtf8(StepScript), [this, run](const QVariant& read) {
+    m_view->page()->runJavaScript(shopStepScript(), [this, run](const QVariant& read) {
         if (run != m_run || m_finished) {
             return;
         }
@@ -265,7 +197,7 @@ void ShopWalk::pageDone() {
         return;
     }
     const int run = ++m_run;
-    m_view->page()->runJavaScript(QString::fromUtf8(NextScript), [this, run](const QVariant& read) {
+    m_view->page()->runJavaScript(shopNextScript(), [this, run](const QVariant& read) {
         if (run == m_run && !m_finished) {
             afterNext(read);
         }

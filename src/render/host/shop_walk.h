@@ -29,6 +29,13 @@ namespace shibei::render {
 
 class ImageRequests;
 
+// The walk's page scripts, run in the list page's main world (shop_step.js, shop_next.js):
+// one screen down and the item links as the page stands, {items: [[id, address], ...], height,
+// bottom}, leaving those in a region of recommendations or of other shops; and the way to the
+// next list page taken, {kind: "link", address}, {kind: "button"} or {kind: "none"}.
+QString shopStepScript();
+QString shopNextScript();
+
 struct ShopBounds {
     int listPages = 100;    // list pages followed in all
     int stepsPerPage = 200; // screens scrolled on one list page

@@ -1,0 +1,16 @@
+// The top frame's findings, its frames' answers and the item's data as one JSON text (the shape
+// is told in gather_script.h). Needs regions.js, gather.js and item_data.js.
+(function () {
+    var data = readItemData(document);
+    var page = gatherFound(document, itemIdOf(location.href) || data.id);
+    var og = document.querySelector("meta[property='og:title']");
+    data.og = og ? og.getAttribute("content") || "" : "";
+    data.h1 = page.heading;
+    data.doc = document.title;
+    return JSON.stringify({address: location.href,
+                           password: !!document.querySelector("input[type=password]"),
+                           found: page.found,
+                           full: page.full,
+                           frames: window.__shibeiFrames || [],
+                           item: data});
+})

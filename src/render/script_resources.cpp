@@ -1,0 +1,43 @@
+#include "script_resources.h"
+
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QtGlobal>
+
+namespace shibei::render {
+
+QString scriptResource(const char* name) {
+    // Both the window and the offscreen module ask from their GUI thread; the lock keeps a
+    // second caller safe all the same.
+    static QMutex lock;
+    static QHash<QByteArray, QString> read;
+    QMutexLocker locked(&lock);
+    const QByteArray key(name);
+    auto known = read.constFind(key);
+    if (known != read.constEnd()) {
+        return *known;
+    }
+    QFile file(QStringLiteral(":/shibei/js/") + QString::fromLatin1(key));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qFatal("page script %s is not built into the program", name);
+    }
+    return *read.insert(key, QString::fromUtf8(file.readAll()));
+}
+
+QString scriptCall(std::initializer_list<const char*> parts, const char* main,
+                   const QString& arguments) {
+    QString script = QStringLiteral("(function () {\n");
+    for (const char* part : parts) {
+        script += scriptResource(part) + QLatin1Char('\n');
+    }
+    // On a line of its own: a main file that ends in a comment or a semicolon stays one call.
+    script += QStringLiteral("return (\n") + scriptResource(main).trimmed();
+    while (script.endsWith(QLatin1Char(';'))) {
+        script.chop(1);
+    }
+    return script + QStringLiteral("\n)(") + arguments + QStringLiteral(");\n})()\n");
+}
+
+} // namespace shibei::render

@@ -1,0 +1,224 @@
+// The page-side scripts as the program bundles them, run on small pages in the real web engine,
+// offscreen: the words that name other items' and other shops' regions as the gather and the
+// shop walk each read them, the shop walk's item links, the item's data from a page's scripts,
+// and every script of the collector as one pass runs them. The pages come from setHtml under a
+// 127.0.0.1 address where nothing listens, so nothing they name is fetched from anywhere else.
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+#include <memory>
+
+#include "gather_script.h"
+#include "quiet_page.h"
+#include "settle_script.h"
+#include "shop_walk.h"
+
+namespace shibei::render {
+
+namespace {
+
+// Port 9 (discard): refused at once on 127.0.0.1.
+const QUrl ItemAddress(QStringLiteral("http://127.0.0.1:9/item.htm?id=600100200300"));
+constexpr quint32 CollectorWorld = QWebEngineScript::ApplicationWorld;
+
+} // namespace
+
+class PageScriptsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void regionsByName_data();
+    void regionsByName();
+    void shopStepTakesTheShopsItemsOnce();
+    void itemDataFromThePagesScripts_data();
+    void itemDataFromThePagesScripts();
+    void collectorScriptsRunInTurn();
+
+private:
+    bool show(const QString& body);
+    QVariant run(const QString& script, quint32 world = CollectorWorld);
+    QJsonObject gather();
+
+    std::unique_ptr<QWebEngineProfile> m_profile;
+    std::unique_ptr<QWebEngineView> m_view;
+};
+
+void PageScriptsTest::initTestCase() {
+    m_profile = std::make_unique<QWebEngineProfile>();
+    m_view = std::make_unique<QWebEngineView>();
+    m_view->setAttribute(Qt::WA_DontShowOnScreen);
+    m_view->resize(1280, 900);
+    m_view->setPage(new QuietPage(m_profile.get(), m_view.get()));
+    m_view->show();
+}
+
+void PageScriptsTest::cleanupTestCase() {
+    // The page, which points at the profile, goes first.
+    m_view.reset();
+    m_profile.reset();
+}
+
+bool PageScriptsTest::show(const QString& body) {
+    QSignalSpy loaded(m_view->page(), &QWebEnginePage::loadFinished);
+    m_view->page()->setHtml(QStringLiteral("<!DOCTYPE html><html><head><meta charset=utf-8>"
+                                           "<title>页</title></head><body>") +
+                                body + QStringLiteral("</body></html>"),
+                            ItemAddress);
+    return loaded.wait(20000) && loaded.first().first().toBool();
+}
+
+QVariant PageScriptsTest::run(const QString& script, quint32 world) {
+    QVariant result;
+    bool answered = false;
+    m_view->page()->runJavaScript(script, world, [&](const QVariant& value) {
+        result = value;
+        answered = true;
+    });
+    if (!QTest::qWaitFor([&] { return answered; }, 20000)) {
+        return QStringLiteral("no answer");
+    }
+    return result;
+}
+
+QJsonObject PageScriptsTest::gather() {
+    return QJsonDocument::fromJson(run(gatherScript()).toString().toUtf8()).object();
+}
+
+void PageScriptsTest::regionsByName_data() {
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<bool>("othersOnItemPage"); // the gather marks its pictures other items'
+    QTest::addColumn<bool>("shopsOwn");         // the shop walk takes its items
+
+    QTest::newRow("recommendations") << "J_Recommend box" << true << false;
+    QTest::newRow("you may like") << "you-may-like" << true << false;
+    QTest::newRow("pinyin recommendations") << "tui-jian-list" << true << false;
+    QTest::newRow("pinyin guess") << "caini" << true << false;
+    QTest::newRow("pinyin looked at") << "kan-le-kan" << true << false;
+    QTest::newRow("pinyin related") << "xiangguan-items" << true << false;
+    QTest::newRow("other shops") << "other-shops" << true << false;
+    QTest::newRow("shop's list") << "shop-list" << true << true;
+    QTest::newRow("shop's items") << "shop-items grid" << true << true;
+    QTest::newRow("shop's best sellers") << "hot-sale" << true << true;
+    QTest::newRow("plain list") << "item-grid" << false << true;
+}
+
+void PageScriptsTest::regionsByName() {
+    QFETCH(QString, names);
+    QFETCH(bool, othersOnItemPage);
+    QFETCH(bool, shopsOwn);
+    QVERIFY(show(QStringLiteral("<div class='%1'><div><a href='/item.htm?id=700100200300'>"
+                                "<img src='/region.jpg' width=200 height=200></a></div></div>")
+                     .arg(names)));
+
+    const QJsonArray found = gather().value(QStringLiteral("found")).toArray();
+    QString group;
+    for (const QJsonValue& one : found) {
+        if (one[QStringLiteral("v")].toString() == QStringLiteral("/region.jpg")) {
+            group = one[QStringLiteral("g")].toString();
+        }
+    }
+    QCOMPARE(group, othersOnItemPage ? QStringLiteral("others") : QStringLiteral("other"));
+
+    const QVariantList items =
+        run(shopStepScript(), QWebEngineScript::MainWorld).toMap().value("items").toList();
+    QCOMPARE(items.size(), shopsOwn ? 1 : 0);
+}
+
+void PageScriptsTest::shopStepTakesTheShopsItemsOnce() {
+    QVERIFY(show(
+        QStringLiteral("<ul class='shop-list'>"
+                       "<li><a href='/item.htm?spm=a1&id=700000000001&sku=3#reviews'>a</a>"
+                       "<li><a href='//127.0.0.1:9/detail/view?id=700000000002'>b</a>"
+                       "<li><a href='/item.htm?id=700000000001'>a again</a>"
+                       "<li><a href='/shop/view.htm?id=700000000003'>not an item's page</a>"
+                       "<li><a href='/item.htm?id=12345'>too short an id</a>"
+                       "<li><a href='javascript:void(0)'>item</a>"
+                       "</ul>"
+                       "<section id='guess-you-like'><div><a "
+                       "href='/item.htm?id=700000000004'>c</a></div></section>"
+                       "<div class='tuijian'><a href='/item.htm?id=700000000005'>d</a></div>")));
+
+    const QVariantMap step = run(shopStepScript(), QWebEngineScript::MainWorld).toMap();
+    const QVariantList expected{
+        QVariantList{"700000000001", "http://127.0.0.1:9/item.htm?id=700000000001"},
+        QVariantList{"700000000002", "http://127.0.0.1:9/detail/view?id=700000000002"}};
+    QCOMPARE(step.value("items").toList(), expected);
+    QVERIFY(step.value("bottom").toBool());
+}
+
+void PageScriptsTest::itemDataFromThePagesScripts_data() {
+    QTest::addColumn<QString>("script");
+
+    // What another item's card says comes first, and must not be taken for the item's.
+    const QString data = QStringLiteral(
+        R"({"recommend": [{"title": "别家的包", "images": ["//127.0.0.1:9/other.jpg"]}],
+            "item": {"itemId": "600100200300", "title": "真皮手提包",
+                     "images": ["//127.0.0.1:9/main-1.jpg", "//127.0.0.1:9/main-2.jpg"]},
+            "skuBase": {"props": [{"name": "颜色", "values": [
+                {"name": "黑色", "image": "//127.0.0.1:9/black.jpg"},
+                {"name": "酒红", "image": "//127.0.0.1:9/wine.jpg"}]}]},
+            "descUrl": "//127.0.0.1:9/desc.htm"})");
+    QTest::newRow("JSON block")
+        << QStringLiteral("<script type='application/json'>%1</script>").arg(data);
+    QTest::newRow("assigned literal")
+        << QStringLiteral("<script>var g_config = %1;</script>").arg(data);
+}
+
+void PageScriptsTest::itemDataFromThePagesScripts() {
+    QFETCH(QString, script);
+    QVERIFY(show(script + QStringLiteral("<h1>页</h1>")));
+
+    const QJsonObject item = gather().value(QStringLiteral("item")).toObject();
+    QCOMPARE(item.value(QStringLiteral("id")).toString(), QStringLiteral("600100200300"));
+    QCOMPARE(item.value(QStringLiteral("title")).toString(), QStringLiteral("真皮手提包"));
+    QCOMPARE(item.value(QStringLiteral("gallery")).toArray(),
+             (QJsonArray{"//127.0.0.1:9/main-1.jpg", "//127.0.0.1:9/main-2.jpg"}));
+    QCOMPARE(item.value(QStringLiteral("colours")).toArray(),
+             (QJsonArray{QJsonObject{{"n", "黑色"}, {"v", "//127.0.0.1:9/black.jpg"}},
+                         QJsonObject{{"n", "酒红"}, {"v", "//127.0.0.1:9/wine.jpg"}}}));
+    QCOMPARE(item.value(QStringLiteral("desc")).toString(),
+             QStringLiteral("//127.0.0.1:9/desc.htm"));
+}
+
+// The order in which the collector runs them over one page; each gives what its caller reads,
+// which a script that the build left out or that no longer parses never gives.
+void PageScriptsTest::collectorScriptsRunInTurn() {
+    QVERIFY(show(QStringLiteral("<div style='height:3000px'><img src='/a.jpg'></div>")));
+    QCOMPARE(run(settleReadScript()), QVariant());
+    run(settleAgentScript());
+    run(frameAgentScript());
+
+    const QVariantMap settled = run(settleReadScript()).toMap();
+    QVERIFY(settled.contains("finished"));
+    QCOMPARE(settled.value("changes").toInt(), 0);
+    QCOMPARE(run(passMarkScript()), QVariant(true));
+    QCOMPARE(run(scrollStepScript()), QVariant(false));
+    QCOMPARE(run(passChangeScript()).toInt(), -1);
+    QCOMPARE(run(askFramesScript()).toInt(), 0);
+    QCOMPARE(gather().value(QStringLiteral("address")).toString(), ItemAddress.toString());
+
+    QCOMPARE(run(scrollBackScript(300)), QVariant(true));
+    QCOMPARE(run(QStringLiteral("window.scrollY")).toInt(), 300);
+    run(scrollHomeScript());
+    QCOMPARE(run(QStringLiteral("window.scrollY")).toInt(), 0);
+}
+
+} // namespace shibei::render
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    shibei::render::PageScriptsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "page_scripts_test.moc"
