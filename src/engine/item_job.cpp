@@ -98,8 +98,6 @@ std::string utcNow() {
     return text;
 }
 
-// The record's text, one value a line where it matters: the time stands on a line of its own so
-// that a run that changed nothing can tell.
 // Bytes, width and height (where the bytes tell them) and sha256, as each entry of files ends.
 std::string fileFacts(std::uint64_t bytes, const std::optional<ImageSize>& size,
                       const std::string& sha256) {
@@ -111,13 +109,14 @@ std::string fileFacts(std::uint64_t bytes, const std::optional<ImageSize>& size,
     return facts + ", \"sha256\": " + jsonString(sha256) + "}";
 }
 
-text::Text slashed(text::Text path) {
-    for (char& byte : path) {
-        byte = byte == FolderSeparator ? '/' : byte;
-    }
+// The path with each `from` between its folders turned into `to`.
+text::Text resplit(text::Text path, char from, char to) {
+    std::replace(path.begin(), path.end(), from, to);
     return path;
 }
 
+// The record's text, one value a line where it matters: the time stands on a line of its own so
+// that a run that changed nothing can tell.
 std::string recordText(const RenderedItem& item, const ItemPlan& plan, const ItemSaved& saved,
                        const std::vector<ExtraItemFile>& extra, const text::Text& id,
                        std::size_t folderLength) {
@@ -137,8 +136,8 @@ std::string recordText(const RenderedItem& item, const ItemPlan& plan, const Ite
                       ", \"reason\": " + jsonString(failureText(file.outcome)) + "}";
             continue;
         }
-        const text::Text relative =
-            slashed(file.path.substr(std::min(folderLength, file.path.size())));
+        const text::Text relative = resplit(
+            file.path.substr(std::min(folderLength, file.path.size())), FolderSeparator, '/');
         files += files.empty() ? "\n" : ",\n";
         files += "    {\"path\": " + jsonText(relative) +
                  ", \"role\": " + jsonString(roleName(planned.role));
@@ -154,7 +153,7 @@ std::string recordText(const RenderedItem& item, const ItemPlan& plan, const Ite
     }
     for (const ExtraItemFile& file : extra) {
         files += files.empty() ? "\n" : ",\n";
-        files += "    {\"path\": " + jsonText(slashed(file.path)) +
+        files += "    {\"path\": " + jsonText(resplit(file.path, FolderSeparator, '/')) +
                  ", \"role\": " + jsonString(roleName(file.role)) +
                  fileFacts(file.bytes, file.size, file.sha256);
     }
@@ -196,11 +195,8 @@ void writeRecord(const text::Text& path, const std::string& json) {
 
 std::optional<ExtraItemFile> extraItemFileAt(const ItemSaved& saved, const text::Text& relative,
                                              ImageGroup role) {
-    text::Text native = relative;
-    for (char& byte : native) {
-        byte = byte == '/' ? FolderSeparator : byte;
-    }
-    const auto record = recordOfFile(text::concatText({saved.folder, native}));
+    const auto record =
+        recordOfFile(text::concatText({saved.folder, resplit(relative, '/', FolderSeparator)}));
     if (!record) {
         return std::nullopt;
     }
