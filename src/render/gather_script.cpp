@@ -4,14 +4,24 @@
 
 namespace shibei::render {
 
-QString gatherScript() {
-    static const QString script =
-        scriptCall({"regions.js", "gather.js", "item_data.js"}, "gather_page.js");
-    return script;
+QString gatherScript(const QString& answers) {
+    return scriptCall({"regions.js", "item_id_rule.js", "item_id.js", "gather.js", "item_data.js"},
+                      "gather_page.js", answers);
 }
 
 QString frameAgentScript() {
-    static const QString script = scriptCall({"regions.js", "gather.js"}, "frame_agent.js");
+    static const QString script =
+        scriptCall({"regions.js", "item_id_rule.js", "item_id.js", "gather.js"}, "frame_agent.js");
+    return script;
+}
+
+QString dataAnswersScript() {
+    static const QString script = scriptCall({}, "data_answers.js");
+    return script;
+}
+
+QString dataAnswersReadScript() {
+    static const QString script = scriptCall({}, "data_answers_read.js");
     return script;
 }
 

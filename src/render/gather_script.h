@@ -11,8 +11,10 @@ namespace shibei::render {
 // field, "frames": what the frames that scripts of the top frame cannot enter sent back
 // ([{"href": the frame's address, "found": [...]}]), "found": [{"k": kind, "b": the frame's base
 // address, "v": value, "w": width, "h": height, "g": group, "l": link, "o": choice, "n": name,
-// "nw": natural width, "nh": natural height}, ...], "item": {"id", "title", "gallery",
-// "colours": [{"n", "v"}], "desc", "og", "h1", "doc"}}.
+// "nw": natural width, "nh": natural height,
+// "q": 1 where it is no item's whatever its region (a QR code, a bar fixed to the screen)},
+// ...], "item": {"id", "title", "gallery", "colours": [{"n", "v"}], "video", "poster", "desc",
+// "og", "h1", "doc"}}.
 // Kinds: "a" an address (an img's current source, its src, a data-* attribute that holds one
 // image address, a video's source or poster), "s" a srcset (also a data-*srcset or a data-*
 // value with descriptors), "c" a CSS value (a background, a ::before/::after background or
@@ -21,12 +23,26 @@ namespace shibei::render {
 // Width and height: the element as shown, CSS pixels. Group, by the nearest element whose id,
 // class or custom tag names one: "main", "colour", "description", "header" (the shop's, outside
 // the item's regions), "other"; "others" inside a region that lists other items (named so, or
-// the nearest element around links to two other items' pages); "video" and "poster" for the
-// item's first video. Link: the nearest <a href> around it. Choice and name: the colour choice
+// the nearest element around links or cards of two other items); "video" and "poster" for the
+// item's first video, "poster" too for a picture in the gallery's video slide. Slides that a
+// looping carousel clones are left out: their pictures stand at their own slides. A card that
+// names another item's id (a link, a data-* attribute, a handler) is that item's, linked or not.
+// Link: the nearest <a href> around it. Choice and name: the colour choice
 // that holds it, numbered in page order, and the name it shows. Natural size: an img's loaded
-// current source. Item: what the page's scripts' JSON says of the item, its og:title, its first
-// h1 outside the shop's header and other items' regions, and its document title.
-QString gatherScript();
+// current source. Item: what the page's data says of the item (item_data.js: its scripts' JSON
+// and object literals, and answers), its og:title, its first h1 outside the shop's header and
+// other items' regions, and its document title.
+// answers: the answers of the page's own requests that dataAnswersScript kept, a JSON array
+// (made safe by the caller: parsed and written anew).
+QString gatherScript(const QString& answers = QStringLiteral("[]"));
+
+// Runs in the page's own world from the document's making (a user script): keeps the answers of
+// the page's fetch and XMLHttpRequest requests that are JSON, and the data that JSONP callbacks
+// receive, within bounds, for the item reader. Sends nothing anywhere.
+QString dataAnswersScript();
+
+// In the page's own world: the kept answers as one JSON array text, "[]" where none were kept.
+QString dataAnswersReadScript();
 
 // Runs in every frame from the moment it is ready (a user script of the collector's world): a
 // frame of another origin, which the top frame's scripts cannot enter, answers a gather request

@@ -139,9 +139,7 @@ struct ItemData {
 
     // The role of one showing of a picture, and whether the data decided it: the data's word
     // where it has one (a swatch that shows a gallery picture stays a colour's where the data
-    // names no colours), then a link or card of another item, then the page's structure. Where
-    // the data names the colours, a picture that the page shows among them but the data does
-    // not name (the choice sheet's picture of the chosen colour) is no colour's.
+    // names no colours), then a link or card of another item, then the page's structure.
     std::pair<ImageGroup, bool> groupOf(const text::Text& full, const Found& where) const {
         if (!video.empty() && full == video) {
             return {ImageGroup::Video, true};
@@ -162,9 +160,6 @@ struct ItemData {
             if (!linked.isEmpty() && linked != ownId) {
                 return {ImageGroup::OtherItems, false};
             }
-        }
-        if (where.group == ImageGroup::Colour && !colourNames.empty()) {
-            return {ImageGroup::Other, true};
         }
         return {where.group, false};
     }

@@ -6,7 +6,23 @@
 #include <QMutexLocker>
 #include <QtGlobal>
 
+#include "engine/item_id.h"
+
 namespace shibei::render {
+
+namespace {
+
+// Parts that the program writes rather than the build bundles: data that the engine owns and the
+// page side reads.
+QString writtenPart(const QByteArray& name) {
+    if (name == "item_id_rule.js") {
+        return QStringLiteral("var ItemIdRule = ") +
+               QString::fromStdString(engine::itemIdRuleJson()) + QStringLiteral(";");
+    }
+    return {};
+}
+
+} // namespace
 
 QString scriptResource(const char* name) {
     // Both the window and the offscreen module ask from their GUI thread; the lock keeps a
@@ -18,6 +34,9 @@ QString scriptResource(const char* name) {
     auto known = read.constFind(key);
     if (known != read.constEnd()) {
         return *known;
+    }
+    if (const QString written = writtenPart(key); !written.isEmpty()) {
+        return *read.insert(key, written);
     }
     QFile file(QStringLiteral(":/shibei/js/") + QString::fromLatin1(key));
     if (!file.open(QIODevice::ReadOnly)) {

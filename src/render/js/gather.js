@@ -1,16 +1,7 @@
 // Reads one document: gatherFound(doc, ownId) gives {found: its findings in page order, heading:
 // its first h1 of the item}, entering the open shadow roots and the frames of doc that it may
 // enter. ownId: this item's id where known, so that links to it do not count as other items'.
-// itemIdOf(href): the item id that an address names, or "". Needs regions.js.
-function itemIdOf(href) {
-    var query = /[?&](?:id|item_?id|num_?iid)=(\d+)(?:[&#]|$)/i.exec(href);
-    if (query) return query[1];
-    var path = /^[a-z][a-z0-9+.-]*:\/\/[^\/?#]*([^?#]*)/i.exec(href);
-    if (!path) return "";
-    var item = /\/(?:(?:items?|detail|goods|products?)[\/_-]|i)(\d{6,})(?:\.html?)?$|\/(\d{6,})\.html?$/i
-        .exec(path[1]);
-    return item ? item[1] || item[2] : "";
-}
+// Needs regions.js and item_id.js.
 function gatherFound(document, ownId) {
     // Nearest wins, in this order on one element; a shop header inside the item's own regions
     // is theirs.
@@ -20,6 +11,14 @@ function gatherFound(document, ownId) {
                   ["header", /shop-?(header|head|sign|banner|logo|nav)|(^|[\s_-])(header|logo)(\s|$)/i]];
     var Others = otherRegionsPattern(ShopListWords);
     var ImageAddress = /\.(jpe?g|png|gif|webp)(?:[_?#]|$)/i;
+    // Slides that a looping carousel copies from its first and last: the same pictures again.
+    var Clone = /(^|[\s_-])(clone|cloned|duplicate)([\s_-]|$)/i;
+    // A slide of the gallery that plays the video: its picture is the video's poster.
+    var VideoSlide = /video|play/i;
+    var QrCode = /qr-?code|(^|[\s_\/-])qr([\s_.\/-]|$)|erweima|\u4e8c\u7ef4\u7801/i;
+    // Attributes that name an item by its id alone; a handler that opens one.
+    var ItemAttribute = /^data-(item|nid|goods|product|offer|spu|sku|auction)?-?(id|nid)$|^data-(item|goods|product|offer)$/i;
+    var Opens = /open|item|detail|goods|product|jump|goto|href|location|nav/i;
     var MaxElements = 200000;
     var MaxFound = 50000;
     var found = [];
@@ -70,11 +69,40 @@ function gatherFound(document, ownId) {
     // A "thumb" or "desc" inside a region named for other items is that region's.
     var holdsOwn = new Set();
     var anchors = [];
-    elements.forEach(function (el) {
-        if ((el.localName === "a" || el.localName === "area") && typeof el.href === "string" &&
-            el.getAttribute("href")) {
-            anchors.push(el);
+    // An element's own mention of an item: a link's address, or an attribute or handler that
+    // holds an item's id or address; "" when none.
+    var cardIds = new Map();
+    // A link's own is the reader's to judge from its address, in the findings' "l".
+    function isLink(el) {
+        return (el.localName === "a" || el.localName === "area") && typeof el.href === "string" &&
+               !!el.getAttribute("href");
+    }
+    function cardIdOf(el) {
+        if (cardIds.has(el)) return cardIds.get(el);
+        var id = isLink(el) ? itemIdOf(el.href) : "";
+        for (var i = 0; !id && i < el.attributes.length; ++i) {
+            var name = el.attributes[i].name, value = el.attributes[i].value;
+            if (value.length > 2000 || name === "href" || name === "src" || name === "style" ||
+                /srcset$/.test(name)) {
+                continue;
+            }
+            var handler = /^on/.test(name);
+            if (!handler && name.lastIndexOf("data-", 0) !== 0) continue;
+            if (ItemAttribute.test(name) && /^\s*\d{6,20}\s*$/.test(value)) {
+                id = value.trim();
+            } else if (/(https?:)?\/\/|[?&](id|item_?id|offer_?id)=/i.test(value)) {
+                var address = /(?:https?:)?\/\/[^\s'"()<>]+|[?&][^\s'"()<>]+/i.exec(value);
+                try { id = address ? itemIdOf(new URL(address[0], el.baseURI).href) : ""; } catch (e) {}
+            } else if (handler && Opens.test(value)) {
+                var digits = /(?:^|\D)(\d{9,20})(?:\D|$)/.exec(value);
+                id = digits ? digits[1] : "";
+            }
         }
+        cardIds.set(el, id);
+        return id;
+    }
+    elements.forEach(function (el) {
+        if (cardIdOf(el)) anchors.push(el);
         var group = groupNamed(namesOf(el));
         if (group === null || group === "header") return;
         for (var up = el; up; up = parentOf(up)) {
@@ -87,7 +115,7 @@ function gatherFound(document, ownId) {
     var listRegions = new Set();
     var idsUnder = new Map();
     anchors.forEach(function (a) {
-        var id = itemIdOf(a.href);
+        var id = cardIdOf(a);
         if (!id || id === ownId) return;
         for (var up = parentOf(a), depth = 0; up && depth < 64; up = parentOf(up), ++depth) {
             if (holdsOwn.has(up) || up.localName === "body" || up.localName === "html") break;
@@ -124,7 +152,7 @@ function gatherFound(document, ownId) {
     });
 
     var infos = new Map();
-    var Top = {g: null, own: false, others: false, link: ""};
+    var Top = {g: null, own: false, others: false, link: "", clone: false, video: false, bar: false};
     function infoOf(el) {
         if (!el) return Top;
         var known = infos.get(el);
@@ -132,11 +160,22 @@ function gatherFound(document, ownId) {
         var up = infoOf(parentOf(el));
         var names = namesOf(el);
         var mine = groupNamed(names);
+        var own = up.own || (mine !== null && mine !== "header");
+        var view = el.ownerDocument.defaultView;
+        // A card of another item, linked or not; the item's own regions hold ids of their own
+        // (a choice's SKU id) that are no other item's.
+        var card = isLink(el) ? "" : cardIdOf(el);
         var info = {
             g: mine !== null && !(mine === "header" && up.own) ? mine : up.g,
-            own: up.own || (mine !== null && mine !== "header"),
-            others: up.others || listRegions.has(el) || (Others.test(names) && !holdsOwn.has(el)),
-            link: up.link
+            own: own,
+            others: up.others || listRegions.has(el) || (Others.test(names) && !holdsOwn.has(el)) ||
+                    (!own && !!card && !!ownId && card !== ownId),
+            link: up.link,
+            clone: up.clone || Clone.test(names),
+            video: mine === "main" ? false : up.video || (up.g === "main" && VideoSlide.test(names)),
+            // A bar fixed to the screen (the site's or the app's) holds nothing of the item.
+            bar: up.bar || (!own && !!view && el.parentElement !== null &&
+                            view.getComputedStyle(el).position === "fixed")
         };
         if ((el.localName === "a" || el.localName === "area") && typeof el.href === "string" &&
             el.getAttribute("href")) {
@@ -180,12 +219,17 @@ function gatherFound(document, ownId) {
 
     // box: the element whose box it shows in, or {width, height}; el's own by default.
     function add(kind, el, value, group, info, box, extra) {
-        if (!value || found.length >= MaxFound) return;
+        if (!value || found.length >= MaxFound || info.clone) return;
+        if (group === "main" && info.video) group = "poster";
         box = box || el;
         var rect = box.getBoundingClientRect ? box.getBoundingClientRect() : box;
         var one = {k: kind, b: el.ownerDocument.baseURI, v: String(value),
                    w: Math.round(rect.width), h: Math.round(rect.height), g: group};
         if (info.link) one.l = info.link;
+        if (info.bar || QrCode.test(namesOf(el) + " " + (el.getAttribute("alt") || "") + " " +
+                                    String(value).slice(0, 300))) {
+            one.q = 1;
+        }
         if (group === "colour") {
             var choice = choiceOf(el);
             if (choice) {

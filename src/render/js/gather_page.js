@@ -1,8 +1,10 @@
 // The top frame's findings, its frames' answers and the item's data as one JSON text (the shape
-// is told in gather_script.h). Needs regions.js, gather.js and item_data.js.
-(function () {
-    var data = readItemData(document);
-    var page = gatherFound(document, itemIdOf(location.href) || data.id);
+// is told in gather_script.h). answers: the kept answers of the page's own requests. Needs
+// regions.js, item_id.js, gather.js and item_data.js.
+(function (answers) {
+    var ownId = itemIdOf(location.href);
+    var data = readItemData(document, answers, ownId);
+    var page = gatherFound(document, ownId || data.id);
     var og = document.querySelector("meta[property='og:title']");
     data.og = og ? og.getAttribute("content") || "" : "";
     data.h1 = page.heading;

@@ -1,84 +1,88 @@
-// Reads the item's data from the page's scripts: JSON blocks, and object literals that scripts
-// assign or pass and that are JSON. readItemData(doc) gives {id, title, gallery: [addresses],
-// colours: [{n: name, v: address}], desc: the description's address}, each empty when no data
-// names it. Keys as shops name them. The title and the gallery only from the item's own object
-// (the one that holds its id) and what it holds: a page's data lists other things under such
-// keys too.
-function readItemData(document) {
-    var IdKey = /^(item_?id|num_?iid|auction_?id)$/i;
-    var TitleKey = /^(item_?)?title$/i;
-    var GalleryKey = /^(images|pics|main_?(pics|images)|auction_?images|item_?(pics|images)|gallery|(pic|image)_?(list|urls?))$/i;
-    var NameKey = /^(name|value_?name|text|title|label)$/i;
-    var ImageKey = /^(image|img|pic|(img|image|pic)_?url|url|src)$/i;
-    var DescKey = /^(desc(ription)?_?url|api_?desc_?url|desc_?api)$/i;
-    var SkuKey = /sku|colou?r|spec|variant|sale_?prop/i;
-    var ImageAddress = /\.(jpe?g|png|gif|webp)(?:[_?#]|$)/i;
-    var data = {id: "", title: "", gallery: [], colours: [], desc: ""};
-    var budget = 100000;
+// The item reader: finds, in all the data that a page holds, the object that describes its item,
+// and reads from it what the page may never draw: the title, the gallery in its order, the SKU
+// choices that have a picture (colour choices, named as the data names them), the main video and
+// its poster, and the description's address.
+//
+// The data: JSON script blocks, object literals that inline scripts assign or pass, and the
+// answers of the page's own requests (data_answers.js). readItemData(document, answers, ownId)
+// gives {id, title, gallery: [addresses], colours: [{n: name, v: address}], video, poster, desc},
+// each empty where no data names it. ownId: the item's id from its address, "" when it names
+// none.
+//
+// This item's data: a data root (a script's object, an answer) that holds the item's id, as
+// the value of an item id key or anywhere at all; without an id, the roots that hold an item
+// object. Inside a root, an object that names another item (its own item id, other than this
+// one's) is that item's and is passed over: recommendations travel in the same answers.
+function readItemData(document, answers, ownId) {
+    var IdKey = /^(item_?id|itemid|num_?iid|nid|auction_?id|offer_?id|product_?id|goods_?id|spu_?id|sku_?id)$/i;
+    // Keys whose differing value marks an object as another item's. A SKU's own id is no item.
+    var OtherItemKey = /^(item_?id|itemid|num_?iid|nid|auction_?id|offer_?id|goods_?id)$/i;
+    var TitleKey = /^((item|goods|product|offer|sku)_?)?(title|name)$|^subject$/i;
+    var GalleryKey = /^(images|imgs|pics|pictures|photos|main_?(pics|images|imgs)|auction_?images|item_?(pics|images|imgs)|gallery|(pic|image|img|photo)_?(list|urls?|infos?)|head_?(imgs|images|pics)|carousel|slides?|banners?_?(list|images)?)$/i;
+    var NameKey = /^(name|value_?name|prop_?value_?name|text|title|label|value|alias)$/i;
+    var ImageKey = /^(image|img|pic|picture|photo|thumb(nail)?|(full_?path_?|original_?|big_?|large_?|main_?)?(img|image|pic|picture|photo)_?(url|uri|src|path)?|url|src|href)$/i;
+    var PreferredImageKey = /full|original|big|large|origin/i;
+    var DescKey = /^((pc_?|api_?|module_?|mobile_?|h5_?)?desc(ription)?_?(url|api|link|src|address)|(detail|desc)_?(url|link)|desc_?api|detail_?desc_?url)$/i;
+    var SkuKey = /sku|colou?r|spec|variant|sale_?prop|props|prop_?list|attr/i;
+    var VideoKey = /video/i;
+    var PosterKey = /poster|cover|thumb|pic|image|img|snapshot|frame/i;
+    var ImageAddress = /\.(jpe?g|png|gif|webp|bmp)(?:[_?#!]|$)/i;
+    var VideoAddress = /^(https?:)?\/\/[^\s"'<>]+\.mp4(?:[?#]|$)/i;
+    var MaxVisits = 200000;
+    var MaxDepth = 24;
+    var MaxScripts = 300;
+    var MaxScriptChars = 2000000;
+    var MaxLiterals = 40;
+
+    function isObject(value) {
+        return !!value && typeof value === "object";
+    }
+    function digitsOf(value) {
+        var text = typeof value === "number" ? String(value) : value;
+        return typeof text === "string" && /^\d{4,20}$/.test(text) ? text : "";
+    }
+    function isPicture(value) {
+        return typeof value === "string" && value.length < 2048 && ImageAddress.test(value) &&
+               !/^data:/i.test(value);
+    }
+    // A picture that a value stands for: an address, or an object's best picture key.
     function pictureOf(value) {
-        if (typeof value === "string") return ImageAddress.test(value) ? value : "";
-        if (!value || typeof value !== "object") return "";
+        if (isPicture(value)) return value;
+        if (!isObject(value) || Array.isArray(value)) return "";
+        var best = "";
         for (var key in value) {
-            if (ImageKey.test(key) && typeof value[key] === "string" &&
-                ImageAddress.test(value[key])) {
-                return value[key];
-            }
+            if (!ImageKey.test(key) || !isPicture(value[key])) continue;
+            if (PreferredImageKey.test(key)) return value[key];
+            if (!best) best = value[key];
         }
-        return "";
+        return best;
     }
     function nameOf(value) {
         for (var key in value) {
-            if (NameKey.test(key) && typeof value[key] === "string") return value[key].trim();
+            if (NameKey.test(key) && typeof value[key] === "string" && value[key].trim() &&
+                !isPicture(value[key])) {
+                return value[key].trim();
+            }
         }
         return "";
     }
-    function visitArray(list, key, depth, inSku, inItem) {
-        if (inItem && GalleryKey.test(key) && !data.gallery.length) {
-            data.gallery = list.slice(0, 200).map(pictureOf).filter(Boolean);
+    function itemIdIn(value) {
+        for (var key in value) {
+            if (IdKey.test(key) && digitsOf(value[key])) return digitsOf(value[key]);
         }
-        if (inSku && !data.colours.length) {
-            var choices = [];
-            var pictured = false;
-            list.slice(0, 200).forEach(function (choice) {
-                if (!choice || typeof choice !== "object" || Array.isArray(choice)) return;
-                var picture = pictureOf(choice);
-                pictured = pictured || !!picture;
-                choices.push({n: nameOf(choice), v: picture});
-            });
-            if (pictured) data.colours = choices;
-        }
-        for (var i = 0; i < list.length && i < 1000; ++i) {
-            visit(list[i], key, depth + 1, inSku, inItem);
-        }
+        return "";
     }
-    function visit(value, key, depth, inSku, inItem) {
-        if (--budget < 0 || depth > 12 || !value || typeof value !== "object") return;
-        if (Array.isArray(value)) return visitArray(value, key, depth, inSku, inItem);
-        var keys = Object.keys(value);
-        var here = inItem;
-        keys.forEach(function (name) {
-            var id = String(value[name]);
-            if (IdKey.test(name) && /^\d{4,}$/.test(id) && !data.id) {
-                data.id = id;
-                here = true;
-            }
-        });
-        if (value["@type"] === "Product" && typeof value.name === "string") {
-            value = Object.assign({title: value.name, images: [].concat(value.image || [])}, value);
-            keys = Object.keys(value);
-            here = true;
+    function namesOtherItem(value, id) {
+        if (!id) return false;
+        for (var key in value) {
+            var digits = OtherItemKey.test(key) ? digitsOf(value[key]) : "";
+            if (digits && digits !== id) return true;
         }
-        keys.forEach(function (name) {
-            var field = value[name];
-            if (typeof field !== "string" || !field.trim()) return;
-            if (here && TitleKey.test(name) && !inSku && !data.title) data.title = field.trim();
-            if (DescKey.test(name) && !data.desc) data.desc = field;
-        });
-        keys.forEach(function (name) {
-            visit(value[name], name, depth + 1, inSku || SkuKey.test(name), here);
-        });
+        return false;
     }
-    // Where a balanced {...} that starts at start ends, strings skipped; -1 when it does not.
+
+    // The data roots, in the page's order: its script blocks, then the answers as they came.
+    var roots = [];
     function objectEnd(text, start) {
         var depth = 0;
         for (var i = start; i < text.length; ++i) {
@@ -87,36 +91,169 @@ function readItemData(document) {
                 for (++i; i < text.length && text[i] !== c; ++i) {
                     if (text[i] === "\\") ++i;
                 }
-            } else if (c === "{") {
+            } else if (c === "{" || c === "[") {
                 ++depth;
-            } else if (c === "}" && --depth === 0) {
+            } else if ((c === "}" || c === "]") && --depth === 0) {
                 return i;
             }
         }
         return -1;
     }
     var scripts = document.querySelectorAll("script");
-    for (var i = 0; i < scripts.length && i < 300; ++i) {
+    for (var i = 0; i < scripts.length && i < MaxScripts; ++i) {
         var type = (scripts[i].type || "").toLowerCase();
         var text = scripts[i].text || "";
-        if (text.length > 2000000) continue;
+        if (text.length > MaxScriptChars) continue;
         if (/json/.test(type)) {
-            try { visit(JSON.parse(text), "", 0, false, false); } catch (e) {}
+            try { roots.push(JSON.parse(text)); } catch (e) {}
             continue;
         }
         if (type && !/javascript|ecmascript|module/.test(type)) continue;
-        var literal = /[=(]\s*\{/g;
-        for (var tries = 0, m = literal.exec(text); m && tries < 20; m = literal.exec(text)) {
+        // Object literals that are JSON: assigned, passed, or a JSON.parse of a string.
+        var literal = /[=(:,]\s*([\[{])|JSON\.parse\(\s*(['"])/g;
+        for (var tries = 0, m = literal.exec(text); m && tries < MaxLiterals; m = literal.exec(text)) {
+            if (m[2]) {
+                var quote = m[2], at = m.index + m[0].length, raw = "";
+                for (; at < text.length && text[at] !== quote; ++at) {
+                    if (text[at] === "\\") ++at;
+                }
+                raw = text.slice(m.index + m[0].length - 1, at + 1);
+                ++tries;
+                try {
+                    var inner = quote === '"' ? JSON.parse(raw) : JSON.parse('"' + raw.slice(1, -1).replace(/\\'/g, "'").replace(/"/g, '\\"') + '"');
+                    roots.push(JSON.parse(inner));
+                    literal.lastIndex = at + 1;
+                } catch (e) {}
+                continue;
+            }
             var start = m.index + m[0].length - 1;
             var end = objectEnd(text, start);
             if (end < 0) break;
             if (end - start < 20) continue;
             ++tries;
             try {
-                visit(JSON.parse(text.slice(start, end + 1)), "", 0, false, false);
+                roots.push(JSON.parse(text.slice(start, end + 1)));
                 literal.lastIndex = end + 1;
             } catch (e) {}
         }
     }
+    (answers || []).forEach(function (answer) { roots.push(answer); });
+
+    // Which roots are this item's: those that hold its id; where the address names none, the
+    // id is the one that the item objects of the data agree on.
+    var visits = 0;
+    function holds(value, id, depth) {
+        if (++visits > MaxVisits || depth > MaxDepth) return false;
+        if (typeof value === "string" || typeof value === "number") return String(value) === id;
+        if (!isObject(value)) return false;
+        for (var key in value) {
+            if (holds(value[key], id, depth + 1)) return true;
+        }
+        return false;
+    }
+    function idsIn(value, depth, ids) {
+        if (++visits > MaxVisits || depth > MaxDepth || !isObject(value)) return;
+        if (!Array.isArray(value)) {
+            var id = itemIdIn(value);
+            if (id && ids.indexOf(id) < 0) ids.push(id);
+        }
+        for (var key in value) idsIn(value[key], depth + 1, ids);
+    }
+    var id = ownId || "";
+    if (!id) {
+        // The first item id that the data names at its shallowest: the item's own object comes
+        // before the lists of others in every shape seen.
+        for (var r = 0; r < roots.length && !id; ++r) {
+            var ids = [];
+            idsIn(roots[r], 0, ids);
+            id = ids.length ? ids[0] : "";
+        }
+    }
+    var mine = roots.filter(function (root) { return id ? holds(root, id, 0) : true; });
+
+    var data = {id: id, title: "", gallery: [], colours: [], video: "", poster: "", desc: ""};
+    // Breadth first, so that the item's own keys, near the top of its object, come before what
+    // the same names mean deeper down. Each entry: [value, key, inSku, inVideo, holder].
+    function read(root) {
+        var queue = [[root, "", false, false, null]];
+        var titleAt = Infinity;
+        for (var head = 0; head < queue.length && visits < MaxVisits; ++head, ++visits) {
+            var entry = queue[head];
+            var value = entry[0], key = entry[1], inSku = entry[2], inVideo = entry[3];
+            if (!isObject(value)) continue;
+            if (Array.isArray(value)) {
+                readList(value, key, inSku);
+                for (var i = 0; i < value.length && i < 1000; ++i) {
+                    queue.push([value[i], key, inSku, inVideo, value]);
+                }
+                continue;
+            }
+            if (namesOtherItem(value, id)) continue;
+            var ownHolder = !!id && itemIdIn(value) === id;
+            if (value["@type"] === "Product") ownHolder = true;
+            for (var name in value) {
+                var field = value[name];
+                if (typeof field === "string") {
+                    var trimmed = field.trim();
+                    // The title: that of the object that holds the id wins over any other.
+                    if (trimmed && TitleKey.test(name) && !inSku && !inVideo && !isPicture(trimmed) &&
+                        (ownHolder ? titleAt > 0 : !data.title)) {
+                        if (ownHolder || !id) {
+                            data.title = trimmed;
+                            titleAt = ownHolder ? 0 : 1;
+                        }
+                    }
+                    if (!data.desc && DescKey.test(name) && /^(https?:)?\/\//i.test(trimmed)) {
+                        data.desc = trimmed;
+                    }
+                    if (!data.video && VideoAddress.test(trimmed) && (inVideo || VideoKey.test(name))) {
+                        data.video = trimmed;
+                        data.poster = data.poster || posterBeside(value);
+                    }
+                } else if (isObject(field)) {
+                    if (name === "image" && value["@type"] === "Product" && !data.gallery.length) {
+                        readList([].concat(field), "images", false);
+                    }
+                    queue.push([field, name, inSku || SkuKey.test(name), inVideo || VideoKey.test(name), value]);
+                }
+            }
+        }
+    }
+    function posterBeside(video) {
+        for (var key in video) {
+            if (PosterKey.test(key) && isPicture(video[key])) return video[key];
+        }
+        return "";
+    }
+    function readList(list, key, inSku) {
+        if (!data.gallery.length && GalleryKey.test(key)) {
+            var pictures = [];
+            for (var i = 0; i < list.length && i < 200; ++i) {
+                var picture = pictureOf(list[i]);
+                if (picture && pictures.indexOf(picture) < 0) pictures.push(picture);
+            }
+            // A gallery of objects that name other items is a list of them, not pictures.
+            if (pictures.length && !list.some(function (one) {
+                    return isObject(one) && namesOtherItem(one, id);
+                })) {
+                data.gallery = pictures;
+            }
+        }
+        if (inSku && !data.colours.length) {
+            var choices = [], pictured = 0;
+            for (var j = 0; j < list.length && j < 500; ++j) {
+                var choice = list[j];
+                if (!isObject(choice) || Array.isArray(choice)) continue;
+                var image = pictureOf(choice);
+                var named = nameOf(choice);
+                if (!named && !image) continue;
+                if (image) ++pictured;
+                choices.push({n: named, v: image});
+            }
+            // Choices with pictures: a colour choice whether or not the page ever draws it.
+            if (pictured > 0 && choices.some(function (c) { return c.n; })) data.colours = choices;
+        }
+    }
+    mine.forEach(read);
     return data;
 }
