@@ -1,9 +1,14 @@
 // shibei-sample-site [--log] [--stall-under PREFIX [--stall-for SECONDS]] [--trickle-under PREFIX]
-//                    [--second-origin] [--cookie-wall PATH]... [--delay PATH=MS]... FOLDER:
+//                    [--second-origin] [--cookie-wall PATH]... [--delay PATH=MS]...
+//                    [--referer-only PREFIX]... FOLDER:
 // serves the files of FOLDER on a free port of 127.0.0.1 and prints its address
-// ("http://127.0.0.1:PORT") as the first line on stdout. In .html, .css and .js files every
+// ("http://127.0.0.1:PORT") as the first line on stdout. In .html, .css, .js and .json files every
 // "{{ORIGIN}}" is replaced by that address and every "{{HOST}}" by "127.0.0.1:PORT", so the
-// pages link to this server's own images. Runs until it is killed.
+// pages link to this server's own images, and "{{CALLBACK}}" by the request's callback=
+// parameter, so that a file answers a JSONP request under the name the page's loader chose. A
+// folder's address ("/h5/mtop.detail/6.0/?callback=...") is answered with its index.html, or
+// else its index.js. .html is served as GBK, or as UTF-8 where the page declares
+// charset="utf-8" in its first 1024 bytes, as mobile pages do. Runs until it is killed.
 //
 // For the end-to-end test: --log prints every request's target on a line of its own as it
 // arrives; a request under --stall-under PREFIX is never answered, so that a job is caught in the
@@ -22,6 +27,11 @@
 // an image address with a CDN variant suffix ("X.jpg_60x60.jpg_.webp") is answered with the image
 // X.jpg, and a query is no part of the file's name.
 //
+// For the pages of samples/mobile, samples/offer and samples/market: a request under
+// --referer-only PREFIX whose Referer is no address of this site is answered as a picture CDN
+// answers a hotlinker: with FOLDER/hotlink.jpg (status 200, a stand-in that is no picture of the
+// item) where the folder has one, else with 403; given several times, each prefix is so.
+//
 // samples/today/shop is a small shop under /shop/: its item list (list.html, three pages) and
 // one item page for all its items (item.html?id=..., drawn from items.js); the tests wall three
 // of its items with --cookie-wall, as tests/data/sample-shop.txt says.
@@ -29,6 +39,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +61,7 @@ const std::map<std::string, std::string> ContentTypes = {
     {".html", "text/html; charset=gbk"},
     {".css", "text/css"},
     {".js", "application/javascript"},
+    {".json", "application/json"},
     {".jpg", "image/jpeg"},
     {".gif", "image/gif"},
     {".png", "image/png"},
@@ -57,7 +69,8 @@ const std::map<std::string, std::string> ContentTypes = {
 };
 
 bool isTemplate(const std::string& extension) {
-    return extension == ".html" || extension == ".css" || extension == ".js";
+    return extension == ".html" || extension == ".css" || extension == ".js" ||
+           extension == ".json";
 }
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -98,6 +111,28 @@ bool hasSessionCookie(const httplib::Request& request) {
     return cookies.find("; session=ok;") != std::string::npos;
 }
 
+bool underAny(const std::vector<std::string>& prefixes, const std::string& path) {
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&path](const std::string& prefix) { return path.rfind(prefix, 0) == 0; });
+}
+
+// A CDN that keeps its pictures for its own pages looks at the Referer's origin only, as the
+// browser sends no more of it across origins.
+bool refersToSite(const httplib::Request& request, const std::vector<std::string>& origins) {
+    const std::string referer = request.get_header_value("Referer");
+    return std::any_of(origins.begin(), origins.end(), [&referer](const std::string& origin) {
+        return referer.rfind(origin + "/", 0) == 0 || referer == origin;
+    });
+}
+
+bool declaresUtf8(const std::string& page) {
+    std::string head = page.substr(0, 1024);
+    std::transform(head.begin(), head.end(), head.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return head.find("charset=\"utf-8\"") != std::string::npos ||
+           head.find("charset=utf-8") != std::string::npos;
+}
+
 std::mutex outputMutex; // request lines come from the server's worker threads
 
 void announce(const std::string& line) {
@@ -117,6 +152,7 @@ int main(int argc, char* argv[]) {
     bool secondOrigin = false;
     std::vector<std::string> cookieWalls;
     std::map<std::string, int> delays; // path -> milliseconds
+    std::vector<std::string> refererOnly;
     bool usage = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--log") {
@@ -125,6 +161,8 @@ int main(int argc, char* argv[]) {
             secondOrigin = true;
         } else if (arguments[i] == "--cookie-wall" && i + 1 < arguments.size()) {
             cookieWalls.push_back(arguments[++i]);
+        } else if (arguments[i] == "--referer-only" && i + 1 < arguments.size()) {
+            refererOnly.push_back(arguments[++i]);
         } else if (arguments[i] == "--stall-under" && i + 1 < arguments.size()) {
             stallPrefix = arguments[++i];
         } else if (arguments[i] == "--trickle-under" && i + 1 < arguments.size()) {
@@ -150,7 +188,7 @@ int main(int argc, char* argv[]) {
         std::cerr
             << "usage: shibei-sample-site [--log] [--stall-under PREFIX [--stall-for SECONDS]]"
                " [--trickle-under PREFIX] [--second-origin] [--cookie-wall PATH]..."
-               " [--delay PATH=MS]... FOLDER\n";
+               " [--delay PATH=MS]... [--referer-only PREFIX]... FOLDER\n";
         return 2;
     }
     const std::filesystem::path root = std::filesystem::canonical(folder);
@@ -169,6 +207,8 @@ int main(int argc, char* argv[]) {
                                        {"{{HOST2}}", secondHost},
                                        {"{{ORIGIN}}", origin},
                                        {"{{HOST}}", host}};
+
+    const std::vector<std::string> origins = {origin, "http://" + secondHost};
 
     const auto handler = [&](const httplib::Request& request, httplib::Response& response) {
         if (log) {
@@ -192,7 +232,18 @@ int main(int argc, char* argv[]) {
         }
         const std::string wanted = shibei::engine::fullSizeOf(request.matches[1].str()).address;
         std::error_code error;
-        const auto file = std::filesystem::weakly_canonical(root / wanted, error);
+        auto file = std::filesystem::weakly_canonical(root / wanted, error);
+        if (!error && std::filesystem::is_directory(file)) {
+            file /=
+                std::filesystem::is_regular_file(file / "index.html") ? "index.html" : "index.js";
+        }
+        if (underAny(refererOnly, request.path) && !refersToSite(request, origins)) {
+            file = root / "hotlink.jpg";
+            if (!std::filesystem::is_regular_file(file)) {
+                response.status = 403;
+                return;
+            }
+        }
         const auto relative = file.lexically_relative(root);
         if (error || relative.empty() || *relative.begin() == ".." ||
             !std::filesystem::is_regular_file(file)) {
@@ -206,10 +257,16 @@ int main(int argc, char* argv[]) {
             for (const auto& [name, value] : placeholders) {
                 replaceAll(body, name, value);
             }
+            replaceAll(body, "{{CALLBACK}}",
+                       request.has_param("callback") ? request.get_param_value("callback")
+                                                     : "callback");
         }
         const auto type = ContentTypes.find(extension);
-        const std::string contentType =
+        std::string contentType =
             type != ContentTypes.end() ? type->second : "application/octet-stream";
+        if (extension == ".html" && declaresUtf8(body)) {
+            contentType = "text/html; charset=utf-8";
+        }
         if (!tricklePrefix.empty() && request.path.rfind(tricklePrefix, 0) == 0) {
             const std::size_t half = body.size() / 2;
             response.set_content_provider(

@@ -1,0 +1,1 @@
+{{CALLBACK}}({"api":"mtop.shibei.abtest.get","data":{"bucket":"detail_v3_b","switches":{"newGallery":true,"mseVideo":true}},"ret":["SUCCESS::调用成功"],"v":"1.0"})

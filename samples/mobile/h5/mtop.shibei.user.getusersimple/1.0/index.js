@@ -1,0 +1,1 @@
+{{CALLBACK}}({"api":"mtop.shibei.user.getUserSimple","data":{},"ret":["FAIL_SYS_SESSION_EXPIRED::SESSION失效"],"v":"1.0"})
