@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "address_resolution.h"
@@ -103,6 +104,7 @@ struct ItemData {
     QString description; // absolute, without its fragment
     text::Text video;    // full size; empty when the data names none
     text::Text poster;
+    std::unordered_set<text::Text> shop; // the shop's logo and banners, full size
 
     explicit ItemData(const PageFindings& findings) {
         const PageItem& item = findings.item;
@@ -132,6 +134,9 @@ struct ItemData {
         }
         if (!item.poster.isEmpty()) {
             poster = fullSizeAddress(findings.address, item.poster);
+        }
+        for (const QString& picture : item.shop) {
+            shop.insert(fullSizeAddress(findings.address, picture));
         }
         const QString desc = resolveAddress(findings.address, item.description);
         description = QUrl(desc).adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
@@ -213,7 +218,7 @@ public:
         }
         marks.shown = marks.shown || shown;
         marks.shopHeader = marks.shopHeader || where.shopHeader;
-        marks.notItems = marks.notItems || where.notItems;
+        marks.notItems = marks.notItems || where.notItems || m_data.shop.count(full.address) != 0;
         // Its own size only where the page loaded the picture itself, not a variant of it.
         if (!full.trimmed && where.naturalWidth > 0 && where.naturalHeight > 0) {
             link.naturalWidth = std::max(link.naturalWidth, where.naturalWidth);
@@ -386,6 +391,9 @@ PageItem itemIn(const QJsonObject& item) {
     read.description = string("desc");
     read.video = string("video");
     read.poster = string("poster");
+    for (const QJsonValue& picture : item.value(QLatin1String("shop")).toArray()) {
+        read.shop.append(picture.toString());
+    }
     for (const QJsonValue& picture : item.value(QLatin1String("gallery")).toArray()) {
         read.gallery.append(picture.toString());
     }

@@ -63,6 +63,7 @@ struct PageItem {
     QString description;               // the data's description address
     QString video;                     // the data's main video (an .mp4 address)
     QString poster;                    // the data's poster of that video
+    QStringList shop;                  // the shop's own pictures as the data names them
 };
 
 struct PageFindings {

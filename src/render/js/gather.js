@@ -8,7 +8,7 @@ function gatherFound(document, ownId) {
     var Groups = [["colour", /sku|colou?r|swatch|J_Prop/i],
                   ["main", /gallery|thumb|booth|main-?(pic|img|image)|pic-?box/i],
                   ["description", /desc|(^|[\s_-])details?(\s|$)/i],
-                  ["header", /shop-?(header|head|sign|banner|logo|nav)|(^|[\s_-])(header|logo)(\s|$)/i]];
+                  ["header", /shop-?(header|head|sign|banner|logo|nav|card|info|bar)|(^|[\s_-])(header|logo)(\s|$)/i]];
     var Others = otherRegionsPattern(ShopListWords);
     var ImageAddress = /\.(jpe?g|png|gif|webp)(?:[_?#]|$)/i;
     // Slides that a looping carousel copies from its first and last: the same pictures again.
@@ -228,7 +228,7 @@ function gatherFound(document, ownId) {
         if (info.link) one.l = info.link;
         if (info.bar || QrCode.test(namesOf(el) + " " + (el.getAttribute("alt") || "") + " " +
                                     String(value).slice(0, 300))) {
-            one.q = 1;
+            one.q = true;
         }
         if (group === "colour") {
             var choice = choiceOf(el);

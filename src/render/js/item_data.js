@@ -23,6 +23,7 @@ function readItemData(document, answers, ownId) {
     var ImageKey = /^(image|img|pic|picture|photo|thumb(nail)?|(full_?path_?|original_?|big_?|large_?|main_?)?(img|image|pic|picture|photo)_?(url|uri|src|path)?|url|src|href)$/i;
     var PreferredImageKey = /full|original|big|large|origin/i;
     var DescKey = /^((pc_?|api_?|module_?|mobile_?|h5_?)?desc(ription)?_?(url|api|link|src|address)|(detail|desc)_?(url|link)|desc_?api|detail_?desc_?url)$/i;
+    var ShopKey = /^(seller|shop|store|vendor|brand|company)_?(info|data)?$|^shop_?(logo|icon|banner)s?$/i;
     var SkuKey = /sku|colou?r|spec|variant|sale_?prop|props|prop_?list|attr/i;
     var VideoKey = /video/i;
     var PosterKey = /poster|cover|thumb|pic|image|img|snapshot|frame/i;
@@ -83,21 +84,138 @@ function readItemData(document, answers, ownId) {
 
     // The data roots, in the page's order: its script blocks, then the answers as they came.
     var roots = [];
-    function objectEnd(text, start) {
-        var depth = 0;
-        for (var i = start; i < text.length; ++i) {
-            var c = text[i];
-            if (c === '"' || c === "'") {
-                for (++i; i < text.length && text[i] !== c; ++i) {
-                    if (text[i] === "\\") ++i;
+    // A JavaScript object or array literal at text[start], read as JSON.parse reads JSON and with
+    // what scripts write beyond it: names without quotes, strings in single quotes, comments,
+    // trailing commas. A member whose value is no literal (a call, a variable, a function) is
+    // passed over. Nothing is run. Gives {value, end: past it}, or null.
+    function readLiteral(text, start) {
+        var at = start, steps = 0;
+        function fail() { throw readLiteral; }
+        function space() {
+            for (;;) {
+                var c = text[at];
+                if (c === " " || c === "\t" || c === "\n" || c === "\r") {
+                    ++at;
+                } else if (c === "/" && text[at + 1] === "/") {
+                    at = text.indexOf("\n", at);
+                    if (at < 0) at = text.length;
+                } else if (c === "/" && text[at + 1] === "*") {
+                    at = text.indexOf("*/", at + 2);
+                    if (at < 0) fail();
+                    at += 2;
+                } else {
+                    return;
                 }
-            } else if (c === "{" || c === "[") {
-                ++depth;
-            } else if ((c === "}" || c === "]") && --depth === 0) {
-                return i;
             }
         }
-        return -1;
+        function string() {
+            var quote = text[at++], out = "";
+            for (;;) {
+                if (at >= text.length) fail();
+                var c = text[at++];
+                if (c === quote) return out;
+                if (c === "\n") fail();
+                if (c !== "\\") {
+                    out += c;
+                    continue;
+                }
+                var e = text[at++];
+                var Escapes = {n: "\n", t: "\t", r: "\r", b: "\b", f: "\f", v: "\v", "0": "\0"};
+                if (e === "u" || e === "x") {
+                    var hex = e === "u" ? text.substr(at, 4) : text.substr(at, 2);
+                    if (!/^[0-9a-fA-F]+$/.test(hex)) fail();
+                    out += String.fromCharCode(parseInt(hex, 16));
+                    at += hex.length;
+                } else if (e === "\r" || e === "\n") {
+                    if (e === "\r" && text[at] === "\n") ++at;
+                } else {
+                    out += Object.prototype.hasOwnProperty.call(Escapes, e) ? Escapes[e] : e;
+                }
+            }
+        }
+        // Past an expression that is no literal, to the , } or ] that ends it.
+        function skip() {
+            var depth = 0;
+            for (; at < text.length; ++at) {
+                var c = text[at];
+                if (c === '"' || c === "'" || c === "`") {
+                    for (++at; at < text.length && text[at] !== c; ++at) {
+                        if (text[at] === "\\") ++at;
+                    }
+                } else if (c === "{" || c === "[" || c === "(") {
+                    ++depth;
+                } else if (c === "}" || c === "]" || c === ")") {
+                    if (depth === 0) return;
+                    --depth;
+                } else if (c === "," && depth === 0) {
+                    return;
+                }
+            }
+            fail();
+        }
+        var Skipped = {};
+        function value(depth) {
+            if (++steps > MaxVisits || depth > MaxDepth) fail();
+            space();
+            var c = text[at];
+            if (c === "{" || c === "[") {
+                var list = c === "[", made = list ? [] : {}, end = list ? "]" : "}";
+                for (++at;;) {
+                    space();
+                    if (text[at] === end) {
+                        ++at;
+                        return made;
+                    }
+                    var key = null;
+                    if (!list) {
+                        if (text[at] === '"' || text[at] === "'") {
+                            key = string();
+                        } else {
+                            var name = /^[A-Za-z_$][\w$]*|^\d+/.exec(text.substr(at, 256));
+                            if (!name) fail();
+                            key = name[0];
+                            at += key.length;
+                        }
+                        space();
+                        if (text[at++] !== ":") fail();
+                    }
+                    var member = value(depth + 1);
+                    if (member !== Skipped) {
+                        if (list) made.push(member);
+                        else if (key !== "__proto__") made[key] = member;
+                    }
+                    space();
+                    if (text[at] === ",") ++at;
+                    else if (text[at] !== end) fail();
+                }
+            }
+            if (c === '"' || c === "'") {
+                var read = string();
+                space();
+                if (/^[,}\]);]?$/.test(text[at] || "")) return read;
+                skip();
+                return Skipped;
+            }
+            var word = /^(-?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?|true|false|null|undefined)(?![\w$])/
+                           .exec(text.substr(at, 64));
+            if (word) {
+                at += word[0].length;
+                space();
+                if (/^[,}\]);]?$/.test(text[at] || "")) {
+                    return word[1] === "true" ? true : word[1] === "false" ? false :
+                           word[1] === "null" || word[1] === "undefined" ? null : Number(word[1]);
+                }
+            }
+            skip();
+            return Skipped;
+        }
+        try {
+            var got = value(0);
+            return got === Skipped ? null : {value: got, end: at};
+        } catch (e) {
+            if (e !== readLiteral) throw e;
+            return null;
+        }
     }
     var scripts = document.querySelectorAll("script");
     for (var i = 0; i < scripts.length && i < MaxScripts; ++i) {
@@ -109,32 +227,25 @@ function readItemData(document, answers, ownId) {
             continue;
         }
         if (type && !/javascript|ecmascript|module/.test(type)) continue;
-        // Object literals that are JSON: assigned, passed, or a JSON.parse of a string.
+        // Object literals: assigned, passed, or a JSON.parse of a string.
         var literal = /[=(:,]\s*([\[{])|JSON\.parse\(\s*(['"])/g;
         for (var tries = 0, m = literal.exec(text); m && tries < MaxLiterals; m = literal.exec(text)) {
+            ++tries;
             if (m[2]) {
-                var quote = m[2], at = m.index + m[0].length, raw = "";
-                for (; at < text.length && text[at] !== quote; ++at) {
-                    if (text[at] === "\\") ++at;
-                }
-                raw = text.slice(m.index + m[0].length - 1, at + 1);
-                ++tries;
+                var quoted = readLiteral(text, m.index + m[0].length - 1);
                 try {
-                    var inner = quote === '"' ? JSON.parse(raw) : JSON.parse('"' + raw.slice(1, -1).replace(/\\'/g, "'").replace(/"/g, '\\"') + '"');
-                    roots.push(JSON.parse(inner));
-                    literal.lastIndex = at + 1;
+                    if (quoted && typeof quoted.value === "string") {
+                        roots.push(JSON.parse(quoted.value));
+                        literal.lastIndex = quoted.end;
+                    }
                 } catch (e) {}
                 continue;
             }
-            var start = m.index + m[0].length - 1;
-            var end = objectEnd(text, start);
-            if (end < 0) break;
-            if (end - start < 20) continue;
-            ++tries;
-            try {
-                roots.push(JSON.parse(text.slice(start, end + 1)));
-                literal.lastIndex = end + 1;
-            } catch (e) {}
+            var found = readLiteral(text, m.index + m[0].length - 1);
+            if (found && found.end - m.index > 20) {
+                roots.push(found.value);
+                literal.lastIndex = found.end;
+            }
         }
     }
     (answers || []).forEach(function (answer) { roots.push(answer); });
@@ -171,7 +282,11 @@ function readItemData(document, answers, ownId) {
     }
     var mine = roots.filter(function (root) { return id ? holds(root, id, 0) : true; });
 
-    var data = {id: id, title: "", gallery: [], colours: [], video: "", poster: "", desc: ""};
+    var data = {id: id, title: "", gallery: [], colours: [], video: "", poster: "", desc: "",
+                shop: []};
+    // Where the SKUs name their colours in one list and the pictures by SKU id in another.
+    var skuPictures = {};
+    var skuEntries = [];
     // Breadth first, so that the item's own keys, near the top of its object, come before what
     // the same names mean deeper down. Each entry: [value, key, inSku, inVideo, holder].
     function read(root) {
@@ -189,6 +304,7 @@ function readItemData(document, answers, ownId) {
                 continue;
             }
             if (namesOtherItem(value, id)) continue;
+            noteSkuPictures(value);
             var ownHolder = !!id && itemIdIn(value) === id;
             if (value["@type"] === "Product") ownHolder = true;
             for (var name in value) {
@@ -211,6 +327,7 @@ function readItemData(document, answers, ownId) {
                         data.poster = data.poster || posterBeside(value);
                     }
                 } else if (isObject(field)) {
+                    if (ShopKey.test(name) && !Array.isArray(field)) noteShop(field);
                     if (name === "image" && value["@type"] === "Product" && !data.gallery.length) {
                         readList([].concat(field), "images", false);
                     }
@@ -219,6 +336,20 @@ function readItemData(document, answers, ownId) {
             }
         }
     }
+    // The shop's own pictures (its logo, its banner) as the data names them: none of the item's.
+    function noteShop(shop) {
+        for (var key in shop) {
+            if (isPicture(shop[key]) && data.shop.length < 50) data.shop.push(shop[key]);
+        }
+    }
+    function noteSkuPictures(value) {
+        var keys = Object.keys(value);
+        if (keys.length === 0 || keys.length > 2000) return;
+        for (var i = 0; i < keys.length; ++i) {
+            if (!/^\d{4,20}$/.test(keys[i]) || !isPicture(value[keys[i]])) return;
+        }
+        keys.forEach(function (key) { skuPictures[key] = value[key]; });
+    }
     function posterBeside(video) {
         for (var key in video) {
             if (PosterKey.test(key) && isPicture(video[key])) return video[key];
@@ -226,6 +357,10 @@ function readItemData(document, answers, ownId) {
         return "";
     }
     function readList(list, key, inSku) {
+        if (skuEntries.length === 0 && list.length > 0 && list.length <= 2000 &&
+            list.every(function (one) { return isObject(one) && skuIdOf(one); })) {
+            skuEntries = list;
+        }
         if (!data.gallery.length && GalleryKey.test(key)) {
             var pictures = [];
             for (var i = 0; i < list.length && i < 200; ++i) {
@@ -254,6 +389,33 @@ function readItemData(document, answers, ownId) {
             if (pictured > 0 && choices.some(function (c) { return c.n; })) data.colours = choices;
         }
     }
+    function skuIdOf(entry) {
+        for (var key in entry) {
+            if (/^sku_?id$/i.test(key) && digitsOf(entry[key])) return digitsOf(entry[key]);
+        }
+        return "";
+    }
+    // Each SKU's colour: its property named for colour, else its first property that is text.
+    function joinSkus() {
+        var choices = [], seen = {};
+        skuEntries.forEach(function (entry) {
+            var picture = skuPictures[skuIdOf(entry)];
+            if (!picture) return;
+            var name = "", first = "";
+            for (var key in entry) {
+                var field = entry[key];
+                if (typeof field !== "string" || !field.trim() || isPicture(field) || IdKey.test(key)) continue;
+                if (!first) first = field.trim();
+                if (!name && /颜色|色|colou?r/i.test(key)) name = field.trim();
+            }
+            name = name || first;
+            if (seen[picture + "\n" + name]) return;
+            seen[picture + "\n" + name] = true;
+            choices.push({n: name, v: picture});
+        });
+        if (choices.length) data.colours = choices;
+    }
     mine.forEach(read);
+    if (!data.colours.length && skuEntries.length) joinSkus();
     return data;
 }
