@@ -104,7 +104,7 @@ LongImage writeLongImage(const std::vector<text::Text>& pictures, const text::Te
             continue;
         }
         const QImage image = readPicture(*name);
-        if (!image.isNull()) {
+        if (!image.isNull() && image.width() > MaxSpacerSide && image.height() > MaxSpacerSide) {
             readable.push_back({*name, image.size()});
         }
     }

@@ -1,0 +1,63 @@
+#include "engine/item_saving.h"
+
+#include "engine/files.h"
+
+namespace shibei::engine {
+
+namespace {
+
+ItemFailure failureOf(const ItemSaveRequest& request) {
+    if (!request.loaded) {
+        return request.cut == "time" ? ItemFailure::TimedOut : ItemFailure::NotLoaded;
+    }
+    return request.loginPage ? ItemFailure::LoginPage : ItemFailure::NoImage;
+}
+
+// The description's files as they stand after the job (saved now or found there), in page
+// order, stacked in the item's 详情 folder; nothing when none stands.
+std::optional<LongPicture> stackDescription(const ItemPlan& plan, const ItemSaved& saved,
+                                            const LongPictureWriter& writeLongPicture) {
+    std::vector<text::Text> pictures;
+    for (const ItemFile& file : saved.files) {
+        if (!file.path.empty() && file.planned < plan.files.size() &&
+            plan.files[file.planned].role == ImageGroup::Description) {
+            pictures.push_back(file.path);
+        }
+    }
+    if (pictures.empty() || !writeLongPicture) {
+        return std::nullopt;
+    }
+    return writeLongPicture(
+        pictures, folderWithSeparator(saved.folder + roleFolder(ImageGroup::Description)));
+}
+
+} // namespace
+
+ItemSaveResult saveRenderedItem(JobView& view, const ItemSaveRequest& request,
+                                const LongPictureWriter& writeLongPicture) {
+    ItemSaveResult result;
+    result.plan =
+        planItem(request.item, request.options, request.chosen ? &*request.chosen : nullptr);
+    if (result.plan.files.empty()) {
+        result.failure = failureOf(request);
+        return result;
+    }
+    if (request.starting) {
+        request.starting();
+    }
+    net::addCookies(request.cookies, net::Jar::Browser);
+    result.saved = itemJob(view, request.item, result.plan, request.extras);
+    if (request.longImage) {
+        result.longPicture = stackDescription(result.plan, result.saved, writeLongPicture);
+    }
+    return result;
+}
+
+void giveItemAddress(RenderedItem& item, const text::Text& shown, const text::Text& requested) {
+    item.address = shown.empty() ? requested : shown;
+    if (item.id.empty()) {
+        item.id = itemIdOf(item.address);
+    }
+}
+
+} // namespace shibei::engine
