@@ -151,6 +151,7 @@ bool ImageReceiver::restart() {
     m_bytes = 0;
     m_received = 0;
     m_hash = text::Sha256();
+    m_size = ImageSizeReader();
     m_stopReason = Failure::None;
     if (!m_file.restart()) {
         m_stopReason = failureOfWrite(m_file.error());
@@ -168,6 +169,7 @@ bool ImageReceiver::write(const char* data, std::size_t size) {
         return false;
     }
     m_hash.add(std::string_view(data, size));
+    m_size.add(std::string_view(data, size));
     m_bytes += size;
     return true;
 }

@@ -6,10 +6,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/files.h"
+#include "engine/image_size.h"
 #include "engine/outcome.h"
 #include "net/fetch.h"
 #include "text/sha256.h"
@@ -39,6 +41,8 @@ public:
     std::uint64_t received() const { return m_received; } // of the 2xx body
     // Of the whole body; ends the hash.
     std::string sha256() { return m_hash.hex(); }
+    // The picture's own size, read from the body as it passed; nullopt for video.
+    std::optional<ImageSize> size() const { return m_size.size(); }
     // ".jpg", ".png", ...: what the first bytes say.
     std::string_view extension() const { return m_extension; }
     // Puts the finished file under path, in the folder of `beside`.
@@ -57,6 +61,7 @@ private:
     std::uint64_t m_bytes = 0;
     std::uint64_t m_received = 0;
     text::Sha256 m_hash;
+    ImageSizeReader m_size;
     Failure m_stopReason = Failure::None;
 };
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/files.h"
+#include "engine/item_id.h"
 #include "engine/link_saver.h"
 #include "text/gb18030.h"
 #include "text/readable_bytes.h"
@@ -97,10 +98,28 @@ std::string utcNow() {
     return text;
 }
 
+// Bytes, width and height (where the bytes tell them) and sha256, as each entry of files ends.
+std::string fileFacts(std::uint64_t bytes, const std::optional<ImageSize>& size,
+                      const std::string& sha256) {
+    std::string facts = ", \"bytes\": " + std::to_string(bytes);
+    if (size) {
+        facts += ", \"width\": " + std::to_string(size->width) +
+                 ", \"height\": " + std::to_string(size->height);
+    }
+    return facts + ", \"sha256\": " + jsonString(sha256) + "}";
+}
+
+// The path with each `from` between its folders turned into `to`.
+text::Text resplit(text::Text path, char from, char to) {
+    std::replace(path.begin(), path.end(), from, to);
+    return path;
+}
+
 // The record's text, one value a line where it matters: the time stands on a line of its own so
 // that a run that changed nothing can tell.
 std::string recordText(const RenderedItem& item, const ItemPlan& plan, const ItemSaved& saved,
-                       const text::Text& id, std::size_t folderLength) {
+                       const std::vector<ExtraItemFile>& extra, const text::Text& id,
+                       std::size_t folderLength) {
     std::string json = "{\n";
     json += "  \"address\": " + jsonText(item.address) + ",\n";
     json += "  \"id\": " + jsonText(id) + ",\n";
@@ -117,10 +136,8 @@ std::string recordText(const RenderedItem& item, const ItemPlan& plan, const Ite
                       ", \"reason\": " + jsonString(failureText(file.outcome)) + "}";
             continue;
         }
-        text::Text relative = file.path.substr(std::min(folderLength, file.path.size()));
-        for (char& byte : relative) {
-            byte = byte == FolderSeparator ? '/' : byte;
-        }
+        const text::Text relative = resplit(
+            file.path.substr(std::min(folderLength, file.path.size())), FolderSeparator, '/');
         files += files.empty() ? "\n" : ",\n";
         files += "    {\"path\": " + jsonText(relative) +
                  ", \"role\": " + jsonString(roleName(planned.role));
@@ -132,10 +149,13 @@ std::string recordText(const RenderedItem& item, const ItemPlan& plan, const Ite
             files += "]";
         }
         files += ", \"source\": " + jsonText(link.address) +
-                 ", \"bytes\": " + std::to_string(file.bytes) +
-                 ", \"width\": " + std::to_string(link.width) +
-                 ", \"height\": " + std::to_string(link.height) +
-                 ", \"sha256\": " + jsonString(file.sha256) + "}";
+                 fileFacts(file.bytes, file.size, file.sha256);
+    }
+    for (const ExtraItemFile& file : extra) {
+        files += files.empty() ? "\n" : ",\n";
+        files += "    {\"path\": " + jsonText(resplit(file.path, FolderSeparator, '/')) +
+                 ", \"role\": " + jsonString(roleName(file.role)) +
+                 fileFacts(file.bytes, file.size, file.sha256);
     }
     std::string leftOut;
     for (const LeftOutPicture& left : plan.leftOut) {
@@ -173,8 +193,22 @@ void writeRecord(const text::Text& path, const std::string& json) {
 
 } // namespace
 
+std::optional<ExtraItemFile> extraItemFileAt(const ItemSaved& saved, const text::Text& relative,
+                                             ImageGroup role) {
+    const auto record =
+        recordOfFile(text::concatText({saved.folder, resplit(relative, '/', FolderSeparator)}));
+    if (!record) {
+        return std::nullopt;
+    }
+    return ExtraItemFile{relative, role, record->bytes, record->sha256, record->size};
+}
+
 ItemSaved itemJob(JobView& view, const RenderedItem& item, const ItemPlan& plan,
-                  const net::FetchExtras& extras) {
+                  const net::FetchExtras& extras, const ExtraItemFiles& extraFiles) {
+    // As the browser sent it: a referer never carries the page's fragment. It outlives the
+    // saver's transfers.
+    net::FetchExtras sent = extras;
+    sent.referer = sent.referer.substr(0, sent.referer.find('#'));
     LinkSaver saver(view, JobKind::Page);
     saver.keepRecords();
     view.jobStarted(saver.job(), JobKind::Page);
@@ -185,7 +219,7 @@ ItemSaved itemJob(JobView& view, const RenderedItem& item, const ItemPlan& plan,
     for (const PlannedFile& planned : plan.files) {
         const SaveTarget target{planned.stem, planned.extensionFromBytes};
         indexes.push_back(saver.listed());
-        saver.saveLink(item.links[planned.link].address, &extras, &target);
+        saver.saveLink(item.links[planned.link].address, &sent, &target);
         view.progressMoved(saver.job(), total > 0 ? saver.listed() * 100 / total : 100);
     }
     ItemSaved saved;
@@ -195,16 +229,19 @@ ItemSaved itemJob(JobView& view, const RenderedItem& item, const ItemPlan& plan,
     auto records = saver.takeRecords();
     for (std::size_t i = 0; i < indexes.size(); ++i) {
         SavedRecord& record = records[indexes[i]];
-        saved.files.push_back(
-            {i, std::move(record.path), record.outcome, record.bytes, std::move(record.sha256)});
+        saved.files.push_back({i, std::move(record.path), record.outcome, record.bytes,
+                               std::move(record.sha256), record.size});
     }
+    const std::vector<ExtraItemFile> extra =
+        extraFiles ? extraFiles(saved) : std::vector<ExtraItemFile>{};
     // An item of which no file stands gets no folder of its own just for its record.
-    const bool anyFile = std::any_of(saved.files.begin(), saved.files.end(),
-                                     [](const ItemFile& file) { return !file.path.empty(); });
+    const bool anyFile =
+        !extra.empty() || std::any_of(saved.files.begin(), saved.files.end(),
+                                      [](const ItemFile& file) { return !file.path.empty(); });
     if (!plan.folder.empty() && anyFile) {
         const text::Text id = item.id.empty() ? itemIdOf(item.address) : item.id;
         writeRecord(text::concatText({saved.folder, RecordName}),
-                    recordText(item, plan, saved, id, saved.folder.size()));
+                    recordText(item, plan, saved, extra, id, saved.folder.size()));
     }
     view.progressMoved(saver.job(), 100);
     view.jobFinished(saver.job(), JobKind::Page, saved.counts);

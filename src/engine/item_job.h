@@ -2,15 +2,18 @@
 
 // The rendered item job: saves the pictures of a planned item (item_plan.h) through the one
 // LinkSaver, and in the roles layout writes item.json beside them: the address, id, title and
-// time, each file with its role, colours, source, size and sha256, and the pictures left out
-// with why.
+// time, each file with its role, colours, source, bytes, its own width and height (read from its
+// bytes: none for video) and sha256, and the pictures left out with why.
 //
 // Thread: its own worker thread, or the command line's.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/image_size.h"
 #include "engine/item_plan.h"
 #include "engine/job_view.h"
 #include "engine/outcome.h"
@@ -26,6 +29,7 @@ struct ItemFile {
     Outcome outcome;
     std::uint64_t bytes = 0;
     std::string sha256; // lower-case hex of the file's bytes; empty when there is no file
+    std::optional<ImageSize> size; // from the file's bytes; none for video and failures
 };
 
 struct ItemSaved {
@@ -35,11 +39,31 @@ struct ItemSaved {
     JobCounts counts;
 };
 
+// A file that the caller puts into the item folder once the pictures stand (the description's
+// long picture, 详情/长图.jpg), listed in item.json's files after them.
+struct ExtraItemFile {
+    text::Text path; // relative to the item folder, "/" between folders (GB18030)
+    ImageGroup role = ImageGroup::Description;
+    std::uint64_t bytes = 0;
+    std::string sha256;
+    std::optional<ImageSize> size;
+};
+
+// Run on the job's thread after the pictures, before item.json is written; gives the files it
+// wrote (or found) to list.
+using ExtraItemFiles = std::function<std::vector<ExtraItemFile>(const ItemSaved&)>;
+
+// The entry of a file that stands in the item folder, from its bytes; nullopt when it cannot be
+// read. relative as in ExtraItemFile::path.
+std::optional<ExtraItemFile> extraItemFileAt(const ItemSaved& saved, const text::Text& relative,
+                                             ImageGroup role);
+
 // Saves the plan's files into the view's folder as the page job saves its links (listed, already
 // there when a file of the name stands, fetched with extras, written whole; up to
-// view.transfers() at once), reports them through view, and writes item.json in the roles
-// layout (replacing the one of an earlier run).
+// view.transfers() at once), reports them through view, runs extraFiles when given, and writes
+// item.json in the roles layout (replacing the one of an earlier run unless only its time would
+// change).
 ItemSaved itemJob(JobView& view, const RenderedItem& item, const ItemPlan& plan,
-                  const net::FetchExtras& extras);
+                  const net::FetchExtras& extras, const ExtraItemFiles& extraFiles = {});
 
 } // namespace shibei::engine

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/files.h"
+#include "engine/item_id.h"
 #include "platform/platform.h"
 #include "text/gb18030.h"
 #include "text/readable_bytes.h"
@@ -177,43 +178,6 @@ text::Text cleanName(const text::Text& name, std::size_t maxBytes) {
         cleaned.insert(0, "_");
     }
     return gbOf(cleaned);
-}
-
-text::Text itemIdOf(const text::Text& address) {
-    const std::size_t queryAt = address.find('?');
-    if (queryAt != text::Text::npos) {
-        const std::string_view query =
-            std::string_view(address).substr(queryAt + 1, address.find('#') - queryAt - 1);
-        for (std::size_t at = 0; at <= query.size();) {
-            const std::size_t amp = std::min(query.find('&', at), query.size());
-            const std::string_view parameter = query.substr(at, amp - at);
-            if (parameter.size() > 3 && parameter.substr(0, 3) == "id=") {
-                const std::string_view value = parameter.substr(3);
-                if (std::all_of(value.begin(), value.end(),
-                                [](unsigned char c) { return std::isdigit(c) != 0; })) {
-                    return text::Text(value);
-                }
-            }
-            at = amp + 1;
-        }
-    }
-    // The last run of at least six digits: "/item/678901234567.htm", "...&itemId=..." and so on.
-    text::Text last;
-    for (std::size_t at = 0; at < address.size();) {
-        if (std::isdigit(static_cast<unsigned char>(address[at])) == 0) {
-            ++at;
-            continue;
-        }
-        std::size_t end = at;
-        while (end < address.size() && std::isdigit(static_cast<unsigned char>(address[end]))) {
-            ++end;
-        }
-        if (end - at >= 6) {
-            last = address.substr(at, end - at);
-        }
-        at = end;
-    }
-    return last;
 }
 
 text::Text itemFolderName(const text::Text& id, const text::Text& title) {

@@ -68,10 +68,6 @@ struct ItemPlan {
 ItemPlan planItem(const RenderedItem& item, const ItemOptions& options,
                   const std::vector<bool>* chosen = nullptr);
 
-// The item's id from its address: the value of its `id` parameter when that is all digits,
-// else the last run of at least 6 digits in it; empty when neither.
-text::Text itemIdOf(const text::Text& address);
-
 // A name made safe as one file or folder name on Linux and Windows alike (GB18030 in and out):
 // `/ \ : * ? " < > |` and control characters become spaces, runs of spaces one, no leading
 // space, no trailing dot or space, at most maxBytes bytes of UTF-8 cut at a character.

@@ -51,34 +51,22 @@ std::optional<text::Text> existingFile(const text::Text& path, bool extensionFro
     return std::nullopt;
 }
 
-SavedRecord recordOf(const text::Text& path, const Outcome& outcome, const text::Bytes* body) {
-    SavedRecord record{path, outcome, 0, {}};
-    std::optional<text::Bytes> read;
-    if (body == nullptr && !path.empty()) {
-        read = readWholeFile(path, MaxRecordedFile);
-        body = read ? &*read : nullptr;
-    }
-    if (body != nullptr) {
-        record.bytes = body->size();
-        record.sha256 = text::sha256Hex(std::string_view(body->data(), body->size()));
-    }
-    return record;
-}
-
 // What the folder says before a fetch: already there, a refused name, or nullopt to go on.
 std::optional<SavedRecord> decideBeforeFetch(const text::Text& name, const text::Text& path,
                                              bool extensionFromBytes, bool keepRecord) {
     if (const auto found = existingFile(path, extensionFromBytes)) {
-        return keepRecord ? recordOf(*found, Outcome::alreadyThere(), nullptr)
-                          : SavedRecord{*found, Outcome::alreadyThere(), 0, {}};
+        if (auto record = keepRecord ? recordOfFile(*found) : std::nullopt) {
+            return std::move(*record);
+        }
+        return SavedRecord{*found, Outcome::alreadyThere(), 0, {}, {}};
     }
     // A page must not plant dotfiles (".bashrc", ".htaccess") in the user's folder.
     if (!name.empty() && name.front() == '.') {
-        return SavedRecord{{}, Outcome::failed(Failure::HiddenName), 0, {}};
+        return SavedRecord{{}, Outcome::failed(Failure::HiddenName), 0, {}, {}};
     }
     // No file could take the bytes: fetching them would only cost a request on every run.
     if (!nativePathOf(path)) {
-        return SavedRecord{{}, Outcome::failed(Failure::NameRefused), 0, {}};
+        return SavedRecord{{}, Outcome::failed(Failure::NameRefused), 0, {}, {}};
     }
     return std::nullopt;
 }
@@ -92,7 +80,7 @@ SavedRecord fetchInto(const text::Text& link, const text::Text& path, bool exten
     ImageReceiver receiver(path, extensionFromBytes);
     const ImageAnswer answer = fetchImage(link, tries, extras, receiver);
     if (!answer.usable) {
-        return {{}, answer.outcome, 0, {}};
+        return {{}, answer.outcome, 0, {}, {}};
     }
     const text::Text file =
         extensionFromBytes ? text::concatText({path, receiver.extension()}) : path;
@@ -100,9 +88,10 @@ SavedRecord fetchInto(const text::Text& link, const text::Text& path, bool exten
     if (!written) {
         Outcome outcome = Outcome::failed(failureOfWrite(written.error));
         outcome.tries = answer.tries;
-        return {{}, outcome, 0, {}};
+        return {{}, outcome, 0, {}, {}};
     }
-    return {file, Outcome::saved(answer.tries), receiver.bytes(), receiver.sha256()};
+    return {file, Outcome::saved(answer.tries), receiver.bytes(), receiver.sha256(),
+            receiver.size()};
 }
 
 SavedRecord saveAt(const text::Text& link, const text::Text& name, const text::Text& path,
@@ -115,6 +104,16 @@ SavedRecord saveAt(const text::Text& link, const text::Text& name, const text::T
 }
 
 } // namespace
+
+std::optional<SavedRecord> recordOfFile(const text::Text& path) {
+    const auto body = readWholeFile(path, MaxRecordedFile);
+    if (!body) {
+        return std::nullopt;
+    }
+    return SavedRecord{path, Outcome::alreadyThere(), body->size(),
+                       text::sha256Hex(std::string_view(body->data(), body->size())),
+                       imageSizeOf(*body)};
+}
 
 LinkSaver::LinkSaver(JobView& view, JobKind kind, JobId job) : m_view(view), m_kind(kind) {
     m_state.job = job;
@@ -220,7 +219,7 @@ void LinkSaver::saveListed(const ListedLink& listed, const net::FetchExtras* ext
         const Outcome refused = Outcome::failed(Failure::NameRefused);
         if (m_keepRecords) {
             std::lock_guard lock(m_mutex);
-            m_records[listed.index] = {{}, refused, 0, {}};
+            m_records[listed.index] = {{}, refused, 0, {}, {}};
         }
         report(listed, refused);
         return;
@@ -283,7 +282,7 @@ void LinkSaver::handToPool(const ListedLink& listed, const Destination& where,
                     fetchInto(listed.link, where.path, where.extensionFromBytes, tries, extras);
             }
         } catch (const std::bad_alloc&) {
-            record = {{}, Outcome::failed(Failure::OutOfMemory), 0, {}};
+            record = {{}, Outcome::failed(Failure::OutOfMemory), 0, {}, {}};
         }
         const Outcome outcome = record.outcome;
         {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/image_size.h"
 #include "engine/job_view.h"
 #include "engine/outcome.h"
 #include "net/fetch.h"
@@ -57,8 +58,13 @@ struct SavedRecord {
     text::Text path; // whole path (GB18030) as written or found; empty when it failed
     Outcome outcome;
     std::uint64_t bytes = 0;
-    std::string sha256; // lower-case hex; empty when no file
+    std::string sha256;            // lower-case hex; empty when no file
+    std::optional<ImageSize> size; // what the file's header says; none for video
 };
+
+// The record of a file that stands: its bytes, sha256 and size, read once; nullopt when it cannot
+// be read (or is larger than any image fetched).
+std::optional<SavedRecord> recordOfFile(const text::Text& path);
 
 class LinkSaver {
 public:

@@ -13,6 +13,7 @@
 
 #include "address_resolution.h"
 #include "engine/full_size.h"
+#include "engine/item_id.h"
 #include "text/gb18030.h"
 
 namespace shibei::render {
@@ -485,26 +486,7 @@ engine::RenderedItem renderedItemOf(const PageFindings& findings,
 }
 
 QString itemIdOfAddress(const QString& address) {
-    static const QRegularExpression Digits(QStringLiteral("^[0-9]+$"));
-    static const QRegularExpression ItemPath(
-        QStringLiteral(
-            R"re(/(?:(?:items?|detail|goods|products?)[/_-]|i)([0-9]{6,})(?:\.html?)?$|)re"
-            R"re(/([0-9]{6,})\.html?$)re"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QUrl url(address);
-    const QUrlQuery query(url);
-    for (const auto& [name, value] : query.queryItems()) {
-        static const QRegularExpression IdName(QStringLiteral("^(?:id|item_?id|num_?iid)$"),
-                                               QRegularExpression::CaseInsensitiveOption);
-        if (IdName.match(name).hasMatch() && Digits.match(value).hasMatch()) {
-            return value;
-        }
-    }
-    const auto path = ItemPath.match(url.path());
-    if (path.hasMatch()) {
-        return path.captured(1).isEmpty() ? path.captured(2) : path.captured(1);
-    }
-    return {};
+    return QString::fromStdString(engine::itemIdOf(address.toStdString()));
 }
 
 namespace {

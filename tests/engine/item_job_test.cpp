@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "loopback_server.h"
+#include "net/cookies.h"
+#include "picture_bytes.h"
 #include "recording_view.h"
 #include "temp_dir.h"
 #include "text/gb18030.h"
@@ -18,10 +21,13 @@ using testing::LoopbackServer;
 using testing::RecordingView;
 using testing::TempDir;
 using Files = std::map<std::string, std::string>;
+using testing::jpegOf;
+using testing::pngOf;
+using testing::webpOf;
 
-const std::string Jpeg = "\xff\xd8\xff-JPEG";
-const std::string Png("\x89PNG\r\n\x1a\n-PNG", 12);
-const std::string Webp("RIFF\x08\0\0\0WEBPVP8 ", 16);
+const std::string Jpeg = testing::jpegOf(640, 480);
+const std::string Png = testing::pngOf(120, 90);
+const std::string Webp = testing::webpOf(37, 23);
 const std::string Mp4("\0\0\0\x18"
                       "ftypisom-MP4",
                       16);
@@ -44,17 +50,18 @@ protected:
         view.transferCount = GetParam();
     }
 
-    RenderedItem item() const {
+    // shown: the side that the page showed each picture at, which differs from run to run.
+    RenderedItem item(int shown = 400) const {
         RenderedItem made;
-        made.address = server.url("/item.htm?id=555");
+        made.address = server.url("/item.htm?id=5550");
         made.title = gb("春季 衬衫");
         const auto add = [&](const std::string& path, ImageGroup group,
                              std::vector<text::Text> colours = {}) {
             RenderedLink link;
             link.address = server.url(path);
             link.group = group;
-            link.width = 400;
-            link.height = 300;
+            link.width = shown;
+            link.height = shown * 3 / 4;
             link.colours = std::move(colours);
             made.links.push_back(link);
         };
@@ -81,7 +88,7 @@ TEST_P(ItemJobTest, WritesTheItemByRoleAndASecondRunChangesNothing) {
     const ItemPlan plan = planItem(rendered, {});
     const ItemSaved saved = itemJob(view, rendered, plan, {"Browser/1.0", server.url("/item")});
 
-    const std::string top = "555 春季 衬衫/";
+    const std::string top = "5550 春季 衬衫/";
     Files tree = folder.tree();
     const std::string record = tree[top + "item.json"];
     tree.erase(top + "item.json");
@@ -96,16 +103,16 @@ TEST_P(ItemJobTest, WritesTheItemByRoleAndASecondRunChangesNothing) {
               std::vector<std::string>{"jobFinished 5 saved, 0 already there, 1 failed"});
 
     for (const std::string& expected : std::vector<std::string>{
-             "\"address\": \"" + server.url("/item.htm?id=555") + "\"",
-             std::string("\"id\": \"555\""),
+             "\"address\": \"" + server.url("/item.htm?id=5550") + "\"",
+             std::string("\"id\": \"5550\""),
              std::string("\"title\": \"春季 衬衫\""),
              "{\"path\": \"颜色/01 红色、大红.png\", \"role\": \"colour\", \"colours\": [\"红色\", "
              "\"大红\"], \"source\": \"" +
-                 server.url("/i/red.jpg") +
-                 "\", \"bytes\": 12, \"width\": 400, \"height\": 300, "
-                 "\"sha256\": \"" +
-                 text::sha256Hex(Png) + "\"}",
-             std::string("{\"path\": \"视频/主图视频.mp4\", \"role\": \"video\""),
+                 server.url("/i/red.jpg") + "\", \"bytes\": " + std::to_string(Png.size()) +
+                 ", \"width\": 120, \"height\": 90, \"sha256\": \"" + text::sha256Hex(Png) + "\"}",
+             // A video has no size of its own to tell.
+             "{\"path\": \"视频/主图视频.mp4\", \"role\": \"video\", \"source\": \"" +
+                 server.url("/i/v.mp4") + "\", \"bytes\": 16, \"sha256\": ",
              "{\"source\": \"" + server.url("/i/gone.jpg") +
                  "\", \"reason\": \"not an image (text/html)\"}",
              "\"left_out\": [\n    {\"source\": \"" + server.url("/i/other.jpg") +
@@ -150,7 +157,158 @@ TEST_P(ItemJobTest, FlatLayoutKeepsTheAddressNames) {
                                     {"v.mp4", Mp4}}));
 }
 
+// Each file's own width and height go into the record, never the sides that a run of the page
+// showed it at: a second run that finds every file there, the page showing them at other sizes
+// this time, leaves the item folder byte for byte and time for time as it was, the long
+// picture that the caller adds after the pictures included.
+TEST_P(ItemJobTest, ASecondRunOfOtherShownSizesLeavesTheFolderAsItWas) {
+    const std::string top = "5550 春季 衬衫/";
+    const std::string longPicture = jpegOf(750, 2400);
+    // Written once, as the long picture's maker never writes over an earlier one.
+    const ExtraItemFiles addLongPicture = [&](const ItemSaved& saved) {
+        const auto path = folder.path() / testing::pathOf(top + "详情/长图.jpg");
+        if (!std::filesystem::exists(path)) {
+            std::ofstream(path, std::ios::binary) << longPicture;
+        }
+        const auto entry = extraItemFileAt(saved, gb("详情/长图.jpg"), ImageGroup::Description);
+        return entry ? std::vector<ExtraItemFile>{*entry} : std::vector<ExtraItemFile>{};
+    };
+    const auto run = [&](int shown) {
+        RenderedItem rendered = item(shown);
+        std::erase_if(rendered.links,
+                      [](const RenderedLink& link) { return link.address.ends_with("/gone.jpg"); });
+        RecordingView runView;
+        runView.folder = folder.str();
+        runView.transferCount = GetParam();
+        itemJob(runView, rendered, planItem(rendered, {}), {}, addLongPicture);
+        return runView.callsOf("jobFinished");
+    };
+    const auto times = [&] {
+        std::map<std::string, std::filesystem::file_time_type> made;
+        for (const auto& [path, bytes] : folder.tree()) {
+            made[path] = std::filesystem::last_write_time(folder.path() / testing::pathOf(path));
+        }
+        return made;
+    };
+
+    EXPECT_EQ(run(400), std::vector<std::string>{"jobFinished 5 saved, 0 already there, 0 failed"});
+    const Files tree = folder.tree();
+    const auto written = times();
+    const std::string& record = tree.at(top + "item.json");
+    for (const std::string& expected : std::vector<std::string>{
+             "{\"path\": \"主图/01.jpg\", \"role\": \"main\", \"source\": \"" +
+                 server.url("/i/m1.jpg") + "\", \"bytes\": " + std::to_string(Jpeg.size()) +
+                 ", \"width\": 640, \"height\": 480, ",
+             "{\"path\": \"主图/02.webp\", \"role\": \"main\", \"source\": \"" +
+                 server.url("/i/m2") + "\", \"bytes\": " + std::to_string(Webp.size()) +
+                 ", \"width\": 37, \"height\": 23, ",
+             "{\"path\": \"详情/长图.jpg\", \"role\": \"description\", \"bytes\": " +
+                 std::to_string(longPicture.size()) +
+                 ", \"width\": 750, \"height\": 2400, \"sha256\": \"" +
+                 text::sha256Hex(longPicture) + "\"}\n  ]",
+         }) {
+        EXPECT_NE(record.find(expected), std::string::npos) << expected << "\nin\n" << record;
+    }
+
+    EXPECT_EQ(run(180), std::vector<std::string>{"jobFinished 0 saved, 5 already there, 0 failed"});
+    EXPECT_EQ(folder.tree(), tree);
+    EXPECT_EQ(times(), written);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transfers, ItemJobTest, ::testing::Values(1, 4),
+                         [](const auto& info) { return "jobs" + std::to_string(info.param); });
+
+// A picture host that gives the picture only to the browser that showed its page: with the
+// page's address as referer and the host's own cookie. Anything else gets a stand-in, as hosts
+// that refuse hotlinks answer: a 403, a 200 page that says so, a 200 body that is no picture.
+class BrowserFetchTest : public ::testing::TestWithParam<int> {
+protected:
+    static constexpr const char* Page = "http://shop.test/item.htm?id=600100200300";
+
+    void SetUp() override {
+        cdn.server().Get(
+            "/cdn/(.*)", [this](const httplib::Request& request, httplib::Response& response) {
+                const std::string name = request.matches[1];
+                const bool asTheBrowser = request.get_header_value("Referer") == Page &&
+                                          request.get_header_value("Cookie") == "cdn=yes";
+                if (asTheBrowser) {
+                    response.set_content(pictures.at(name), "image/jpeg");
+                } else if (name == "a.jpg") {
+                    response.status = 403;
+                    response.set_content("Forbidden", "text/plain");
+                } else if (name == "b.png") {
+                    response.set_content("<html><body>请勿盗链</body></html>", "text/html");
+                } else {
+                    response.set_content("hotlink", "image/webp");
+                }
+            });
+        cdn.start();
+        view.folder = folder.str();
+        view.transferCount = GetParam();
+        item.address = Page;
+        item.title = "cup";
+        for (const auto& [name, body] : pictures) {
+            RenderedLink link;
+            link.address = cdn.url("/cdn/" + name);
+            link.group = ImageGroup::Main;
+            item.links.push_back(link);
+        }
+    }
+
+    std::vector<std::string> save(const std::string& referer) {
+        RecordingView runView;
+        runView.folder = folder.str();
+        runView.transferCount = GetParam();
+        itemJob(runView, item, planItem(item, {}), {"Browser/1.0", referer});
+        return runView.callsOf("jobFinished");
+    }
+
+    const std::map<std::string, std::string> pictures = {
+        {"a.jpg", jpegOf(300, 200)}, {"b.png", pngOf(64, 64)}, {"c.webp", webpOf(50, 40)}};
+    LoopbackServer cdn;
+    TempDir folder;
+    RecordingView view;
+    RenderedItem item;
+};
+
+TEST_P(BrowserFetchTest, PicturesGoWithThePageAsRefererAndTheirOwnHostsCookies) {
+    const std::vector<std::string> allFailed{"jobFinished 0 saved, 0 already there, 3 failed"};
+    // Not yet logged in: the host's cookie is missing.
+    EXPECT_EQ(save(Page), allFailed);
+    net::Cookie own;
+    own.domain = "127.0.0.1";
+    own.name = "cdn";
+    own.value = "yes";
+    net::Cookie pages = own; // the page's host's: never sent to the picture host
+    pages.domain = "shop.test";
+    pages.includeSubdomains = true;
+    pages.name = "page";
+    net::Cookie classic = own; // the classic jobs' jar: never sent with the browser's fetches
+    classic.name = "classic";
+    ASSERT_EQ(net::addCookies({own, pages}, net::Jar::Browser), 2u);
+    ASSERT_EQ(net::addCookies({classic}), 1u);
+    // No referer, then another page's.
+    EXPECT_EQ(save(""), allFailed);
+    EXPECT_EQ(save("http://shop.test/item.htm?id=700100200300"), allFailed);
+    EXPECT_TRUE(folder.tree().empty());
+
+    // A browser sends no fragment in its referer.
+    EXPECT_EQ(save(std::string(Page) + "#description"),
+              std::vector<std::string>{"jobFinished 3 saved, 0 already there, 0 failed"});
+    Files tree = folder.tree();
+    EXPECT_EQ(tree.erase("600100200300 cup/item.json"), 1u);
+    const std::string top = "600100200300 cup/主图/";
+    EXPECT_EQ(tree, (Files{{top + "01.jpg", pictures.at("a.jpg")},
+                           {top + "02.png", pictures.at("b.png")},
+                           {top + "03.webp", pictures.at("c.webp")}}));
+    const auto requests = cdn.requests();
+    for (std::size_t i = requests.size() - 3; i < requests.size(); ++i) {
+        EXPECT_EQ(requests[i].headers.find("Cookie")->second, "cdn=yes") << requests[i].target;
+        EXPECT_EQ(requests[i].headers.find("User-Agent")->second, "Browser/1.0");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfers, BrowserFetchTest, ::testing::Values(1, 4),
                          [](const auto& info) { return "jobs" + std::to_string(info.param); });
 
 } // namespace

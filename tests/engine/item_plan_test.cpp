@@ -56,21 +56,6 @@ TEST(CleanNameTest, GivesANameThatLinuxAndWindowsBothTake) {
     }
 }
 
-TEST(ItemIdTest, TakesTheIdParameterElseTheLastLongNumber) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"https://item.test/item.htm?spm=a1z10.1-b.w5003-123456.1&id=678901234567", "678901234567"},
-        {"https://item.test/item.htm?id=42&x=1", "42"},
-        {"https://item.test/item.htm?id=abc&skuId=4455667788", "4455667788"},
-        {"https://item.test/i/678901234567.htm", "678901234567"},
-        {"https://item.test/item.htm?uid=123456&id=7", "7"},
-        {"https://item.test/item.htm?v=12345", ""},
-        {"", ""},
-    };
-    for (const auto& [address, id] : cases) {
-        EXPECT_EQ(itemIdOf(address), id) << address;
-    }
-}
-
 TEST(ItemFolderNameTest, JoinsIdAndTitleCleaned) {
     EXPECT_EQ(utf8(itemFolderName("123", gb("夏季 T恤: 男款?"))), "123 夏季 T恤 男款");
     EXPECT_EQ(utf8(itemFolderName("", gb("标题"))), "标题");

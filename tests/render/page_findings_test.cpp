@@ -290,25 +290,6 @@ TEST(PageFindingsTest, TellsALoginPage) {
     EXPECT_TRUE(looksLikeLogin(findings, QStringLiteral("http://shop.test/item.html")));
 }
 
-TEST(PageFindingsTest, ItemIdOfAnAddress) {
-    const std::pair<const char*, const char*> rows[] = {
-        {"http://shop.test/item.htm?spm=a.b&id=600100200300", "600100200300"},
-        {"http://shop.test/item.htm?ID=42&x=1", "42"},
-        {"http://shop.test/detail?itemId=123456", "123456"},
-        {"http://shop.test/i600100200300.htm?spm=x", "600100200300"},
-        {"http://shop.test/item/600100200300.html", "600100200300"},
-        {"http://shop.test/goods-600100200300", "600100200300"},
-        {"http://shop.test/600100200300.html", "600100200300"},
-        {"http://shop.test/item.htm?id=6001x", ""},
-        {"http://shop.test/search.htm?user_id=600100200300", ""},
-        {"http://shop600100200300.test/", ""},
-        {"http://shop.test/item.htm", ""},
-    };
-    for (const auto& [address, id] : rows) {
-        EXPECT_EQ(itemIdOfAddress(QString::fromUtf8(address)), QString::fromUtf8(id)) << address;
-    }
-}
-
 // The data's title, else og:title, else the heading, else the document's title without the
 // shop's name.
 TEST(PageFindingsTest, ItemTitle) {
