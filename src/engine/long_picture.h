@@ -18,7 +18,10 @@ struct LongPicture {
     int width = 0;                   // of every part
     std::vector<int> heights;        // one per part
     bool alreadyThere = false;       // a part's name was taken: nothing was written
-    std::string error;               // empty, or why nothing was written (English, one line)
+    // The parts that stand once it returns, in order: those written, or with alreadyThere those
+    // of an earlier long picture (长图.jpg, or 长图-1.jpg, 长图-2.jpg, ...).
+    std::vector<text::Text> standing;
+    std::string error; // empty, or why nothing was written (English, one line)
 };
 
 // pictures: the description's files in page order (whole paths, GB18030); folder: where the

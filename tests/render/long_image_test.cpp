@@ -20,6 +20,7 @@
 #include "recording_view.h"
 #include "temp_dir.h"
 #include "text/gb18030.h"
+#include "text/sha256.h"
 
 namespace shibei::render {
 namespace {
@@ -223,6 +224,7 @@ TEST(LongImageWriteTest, NoPartIsOverwritten) {
     const std::vector<text::Text> one = folder.write({{60, 40, Red}, {60, 40, Blue}});
     const LongImage first = writeLongImage(one, folder.folder());
     ASSERT_EQ(first.written.size(), 1u);
+    EXPECT_EQ(first.standing, first.written);
     const std::filesystem::path whole = folder.path("长图.jpg");
     const auto written = std::filesystem::last_write_time(whole);
     const auto size = std::filesystem::file_size(whole);
@@ -231,6 +233,7 @@ TEST(LongImageWriteTest, NoPartIsOverwritten) {
     const LongImage again = writeLongImage(one, folder.folder());
     EXPECT_TRUE(again.alreadyThere);
     EXPECT_TRUE(again.written.empty());
+    EXPECT_EQ(again.standing, first.written);
     EXPECT_EQ(std::filesystem::last_write_time(whole), written);
     EXPECT_EQ(std::filesystem::file_size(whole), size);
 
@@ -239,6 +242,10 @@ TEST(LongImageWriteTest, NoPartIsOverwritten) {
     const LongImage besideParts = writeLongImage(one, folder.folder());
     EXPECT_TRUE(besideParts.alreadyThere);
     EXPECT_FALSE(std::filesystem::exists(whole));
+    std::ofstream(folder.path("长图-2.jpg")) << "second part";
+    EXPECT_EQ(writeLongImage(one, folder.folder()).standing,
+              (std::vector<text::Text>{folder.folder() + gb("/长图-1.jpg"),
+                                       folder.folder() + gb("/长图-2.jpg")}));
 
     // And a part's name that this run would take.
     const DescriptionFolder tall;
@@ -247,6 +254,8 @@ TEST(LongImageWriteTest, NoPartIsOverwritten) {
     std::ofstream(tall.path("长图-3.jpg")) << "mine";
     const LongImage cut = writeLongImage(parts, tall.folder());
     EXPECT_TRUE(cut.alreadyThere);
+    // A stray part is no long picture of an earlier run's.
+    EXPECT_TRUE(cut.standing.empty());
     EXPECT_FALSE(std::filesystem::exists(tall.path("长图-1.jpg")));
     EXPECT_FALSE(std::filesystem::exists(tall.path("长图-2.jpg")));
     std::ifstream mine(tall.path("长图-3.jpg"));
@@ -276,7 +285,8 @@ std::string pngOf(const Picture& picture) {
 }
 
 // The item saving with the window's writer: the description as the job left it (a spacer of
-// the page's among it) stacked beside it, the gallery not; a second run leaves it as it stands.
+// the page's among it) stacked beside it, the gallery not, and listed in item.json; a second
+// run leaves the picture and the record as they stand.
 TEST(LongImageWriteTest, ItemSavingStacksTheSavedDescription) {
     testing::LoopbackServer server;
     const std::vector<std::pair<std::string, Picture>> served = {{"/i/main.png", {200, 100, Red}},
@@ -316,6 +326,15 @@ TEST(LongImageWriteTest, ItemSavingStacksTheSavedDescription) {
     EXPECT_EQ(stacked.size(), QSize(300, 200));
     EXPECT_TRUE(near(stacked.pixel(150, 60), Green));
     EXPECT_TRUE(near(stacked.pixel(150, 160), Blue));
+    // item.json lists it after the pictures, by its own bytes.
+    const std::string recordName = "700100 长图 测试/item.json";
+    const std::string record = folder.tree()[recordName];
+    const std::string bytes = folder.tree()["700100 长图 测试/详情/长图.jpg"];
+    const std::string entry =
+        "{\"path\": \"详情/长图.jpg\", \"role\": \"description\", \"bytes\": " +
+        std::to_string(bytes.size()) + ", \"width\": 300, \"height\": 200, \"sha256\": \"" +
+        text::sha256Hex(bytes) + "\"}\n  ]";
+    EXPECT_NE(record.find(entry), std::string::npos) << entry << "\nin\n" << record;
 
     const auto written = std::filesystem::last_write_time(longPath);
     testing::RecordingView again;
@@ -325,6 +344,7 @@ TEST(LongImageWriteTest, ItemSavingStacksTheSavedDescription) {
     ASSERT_TRUE(second.longPicture);
     EXPECT_TRUE(second.longPicture->alreadyThere);
     EXPECT_EQ(std::filesystem::last_write_time(longPath), written);
+    EXPECT_EQ(folder.tree()[recordName], record);
 }
 
 } // namespace
