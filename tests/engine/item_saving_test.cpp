@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "loopback_server.h"
+#include "picture_bytes.h"
 #include "recording_view.h"
 #include "temp_dir.h"
 #include "text/gb18030.h"
@@ -20,8 +21,8 @@ using testing::RecordingView;
 using testing::TempDir;
 using Files = std::map<std::string, std::string>;
 
-const std::string Jpeg = "\xff\xd8\xff-JPEG";
-const std::string Png("\x89PNG\r\n\x1a\n-PNG", 12);
+const std::string Jpeg = testing::jpegOf(400, 300);
+const std::string Png = testing::pngOf(40, 20);
 
 text::Text gb(const std::string& utf8) {
     return text::utf8ToGb18030(utf8).value();
