@@ -14,8 +14,7 @@
 #include <variant>
 
 #include "engine/files.h"
-#include "engine/item_job.h"
-#include "engine/item_plan.h"
+#include "engine/item_saving.h"
 #include "offscreen_module.h"
 #include "platform/platform.h"
 
@@ -76,27 +75,6 @@ std::string cutNote(const std::string& cut) {
     return "the page took its whole minute: saved as it stood";
 }
 
-// The description's files, as they stand after the job, stacked into 详情/长图.jpg.
-void writeLongImage(const render::OffscreenModule& module, const engine::ItemPlan& plan,
-                    const engine::ItemSaved& saved, const text::Text& address, ConsoleView& view) {
-    std::vector<text::Text> pictures;
-    for (const engine::ItemFile& file : saved.files) {
-        if (plan.files[file.planned].role == engine::ImageGroup::Description &&
-            !file.path.empty()) {
-            pictures.push_back(file.path);
-        }
-    }
-    if (pictures.empty()) {
-        return;
-    }
-    const text::Text folder =
-        text::concatText({saved.folder, engine::roleFolder(engine::ImageGroup::Description), "/"});
-    const render::LongImage made = module.writeLongImage(pictures, folder);
-    if (!made.error.empty()) {
-        view.addressFailed(address, "long image: " + made.error);
-    }
-}
-
 // Rendered pages on their way from the web engine's thread to the saving thread. A page waits
 // here only while the one before it is saved; the engine starts no new page while `pages` wait
 // (mayStart), so the queue stays that short.
@@ -139,41 +117,50 @@ private:
     bool m_closed = false;
 };
 
+// The failed line's reason for an item that saved nothing.
+std::string failureReason(engine::ItemFailure failure) {
+    switch (failure) {
+    case engine::ItemFailure::TimedOut:
+        return "no image found (the page did not answer in time)";
+    case engine::ItemFailure::NotLoaded:
+        return "no image found (the page did not load)";
+    case engine::ItemFailure::LoginPage:
+        return "no image found (login page)";
+    case engine::ItemFailure::None:
+    case engine::ItemFailure::NoImage:
+        break;
+    }
+    return "no image found";
+}
+
 // Saves one rendered page as its item. Thread: the saving thread; one page at a time, so the
 // view's address and bar are this item's and the transfers of --jobs serve one item at a time.
 void saveItem(const render::OffscreenModule& module, const Options& options,
               const render::RenderedPage& page, ConsoleView& view) {
-    engine::ItemOptions itemOptions;
-    itemOptions.layout = options.flatLayout ? engine::Layout::Flat : engine::Layout::Roles;
-    itemOptions.others = options.others;
-    itemOptions.minSize = options.minSize;
-    const engine::ItemPlan plan = engine::planItem(page.item, itemOptions);
-    if (plan.files.empty()) {
-        std::string reason = "no image found";
-        if (!page.loaded) {
-            reason += page.cut == "time" ? " (the page did not answer in time)"
-                                         : " (the page did not load)";
-        } else if (page.loginPage) {
-            reason += " (login page)";
+    engine::ItemSaveRequest request = render::saveRequestOf(page);
+    request.options.layout = options.flatLayout ? engine::Layout::Flat : engine::Layout::Roles;
+    request.options.others = options.others;
+    request.options.minSize = options.minSize;
+    request.longImage = options.longImage;
+    request.starting = [&] {
+        // A page that kept loading or growing is saved as far as it was collected.
+        if (!page.cut.empty()) {
+            view.addressNote(page.requested, cutNote(page.cut));
         }
-        view.addressFailed(page.requested, reason);
+        view.itemSaving(page.requested);
+        view.setAddress(page.requested);
+    };
+    const engine::ItemSaveResult result =
+        engine::saveRenderedItem(view, request, module.writeLongImage);
+    if (result.failure != engine::ItemFailure::None) {
+        view.addressFailed(page.requested, failureReason(result.failure));
         view.itemEnded(page.requested, false);
         return;
     }
-    // A page that kept loading or growing is saved as far as it was collected.
-    if (!page.cut.empty()) {
-        view.addressNote(page.requested, cutNote(page.cut));
+    if (result.longPicture && !result.longPicture->error.empty()) {
+        view.addressFailed(page.requested, "long image: " + result.longPicture->error);
     }
-    // The images are fetched as the browser fetched them: its cookies, its user agent, the page
-    // as referer.
-    net::addCookies(page.cookies, net::Jar::Browser);
-    view.itemSaving(page.requested);
-    view.setAddress(page.requested);
-    const engine::ItemSaved saved = engine::itemJob(view, page.item, plan, page.extras);
-    if (options.longImage) {
-        writeLongImage(module, plan, saved, page.requested, view);
-    }
-    view.itemEnded(page.requested, saved.counts.failed == 0);
+    view.itemEnded(page.requested, result.saved.counts.failed == 0);
 }
 
 } // namespace

@@ -8,26 +8,25 @@
 // Plain values in and out, so the command line's module and the window call it alike.
 // Thread: any.
 
-#include <string>
 #include <vector>
 
+#include "engine/long_picture.h"
 #include "text/text.h"
 
 namespace shibei::render {
 
 inline constexpr int MaxLongImageHeight = 30000;
+inline constexpr int MaxSpacerSide = 10;
 
-struct LongImage {
-    std::vector<text::Text> written; // whole paths (GB18030) of the parts written, in order
-    int width = 0;                   // of every part
-    std::vector<int> heights;        // one per part
-    bool alreadyThere = false;       // a part's name was taken: nothing was written
-    std::string error;               // empty, or why nothing was written (English, one line)
-};
+// The engine's own type: the item saving (engine/item_saving.h) takes this function as its
+// LongPictureWriter.
+using LongImage = engine::LongPicture;
 
 // pictures: the description's files in page order (whole paths, GB18030); folder: where the
-// parts go, with its separator. Pictures that cannot be read are skipped. No part is
-// overwritten: when 长图.jpg or 长图-1.jpg stands already, nothing is written.
+// parts go, with its separator. Pictures that cannot be read are skipped, and so are those of
+// at most MaxSpacerSide pixels on a side by their own size: spacers and rules, which the page
+// drew stretched and which the common width would stretch into squares and bands here. No part
+// is overwritten: when 长图.jpg or 长图-1.jpg stands already, nothing is written.
 LongImage writeLongImage(const std::vector<text::Text>& pictures, const text::Text& folder);
 
 } // namespace shibei::render

@@ -144,6 +144,9 @@ for source in detail_1 detail_2 desc_4 desc_5 desc_1 desc_2 desc_3; do
     height=$((height + (h * 750 + w / 2) / w))
 done
 [ "$(identify -format '%wx%h' "$long")" = "750x$height" ] || fail "long picture: $(identify "$long")"
+# item.json lists it after the pictures, by its own bytes and size.
+grep -qF "{\"path\": \"详情/长图.jpg\", \"role\": \"description\", \"bytes\": $(stat -c %s "$long"), \"width\": 750, \"height\": $height, \"sha256\": \"$(sha256sum "$long" | cut -d' ' -f1)\"}" \
+    "$work/long/$top/item.json" || fail "long picture: not in item.json: $(grep 长图 "$work/long/$top/item.json")"
 # Its first rows are the first picture's, its last rows the last picture's.
 rows_differ() { # LONG_Y PICTURE PICTURE_Y: pixels of 10 rows that differ by over 15 %
     convert "$long" -crop "750x10+0+$1" +repage "$work/a.png"

@@ -1,5 +1,6 @@
 #include "long_image.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QImage>
 #include <QString>
@@ -14,15 +15,20 @@
 #include <vector>
 
 #include "engine/files.h"
+#include "engine/item_saving.h"
+#include "loopback_server.h"
+#include "recording_view.h"
 #include "temp_dir.h"
 #include "text/gb18030.h"
+#include "text/sha256.h"
 
 namespace shibei::render {
 namespace {
 
 // A description picture as the test writes it: a solid colour; transparent ones stand for the
 // GIF and PNG spacers and cut-outs of real descriptions. Width 0: a file that holds no picture;
-// width -1: a path where no file stands.
+// width -1: a path where no file stands. A picture of at most MaxSpacerSide on a side is a
+// spacer, which the long picture leaves out.
 struct Picture {
     int width;
     int height;
@@ -128,7 +134,7 @@ TEST_P(LongImageTest, StacksTheReadablePicturesAtTheCommonWidth) {
 
     std::vector<Picture> readable;
     for (const Picture& picture : c.pictures) {
-        if (picture.width > 0) {
+        if (picture.width > MaxSpacerSide && picture.height > MaxSpacerSide) {
             readable.push_back(picture);
         }
     }
@@ -182,6 +188,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {{64, 64, Red}, {128, 64, Green}, {128, 32, Blue}, {64, 32, Yellow}},
                  128,
                  {128 + 64 + 32 + 64}},
+        // Spacers by their own size, however the page drew them; one pixel more is a picture.
+        LongCase{"SpacersLeftOut",
+                 {{1, 1, Clear},
+                  {750, 40, Red},
+                  {10, 300, Yellow},
+                  {750, 60, Green},
+                  {300, 10, Blue},
+                  {11, 11, Blue},
+                  {750, 2, Yellow}},
+                 750,
+                 {40 + 60 + 750}},
         LongCase{"UnreadablePicturesLeftOut",
                  {{0, 0, Red}, {80, 40, Green}, {-1, 0, Red}, {80, 48, Blue}, {0, 0, Red}},
                  80,
@@ -207,6 +224,7 @@ TEST(LongImageWriteTest, NoPartIsOverwritten) {
     const std::vector<text::Text> one = folder.write({{60, 40, Red}, {60, 40, Blue}});
     const LongImage first = writeLongImage(one, folder.folder());
     ASSERT_EQ(first.written.size(), 1u);
+    EXPECT_EQ(first.standing, first.written);
     const std::filesystem::path whole = folder.path("长图.jpg");
     const auto written = std::filesystem::last_write_time(whole);
     const auto size = std::filesystem::file_size(whole);
@@ -215,6 +233,7 @@ TEST(LongImageWriteTest, NoPartIsOverwritten) {
     const LongImage again = writeLongImage(one, folder.folder());
     EXPECT_TRUE(again.alreadyThere);
     EXPECT_TRUE(again.written.empty());
+    EXPECT_EQ(again.standing, first.written);
     EXPECT_EQ(std::filesystem::last_write_time(whole), written);
     EXPECT_EQ(std::filesystem::file_size(whole), size);
 
@@ -223,6 +242,10 @@ TEST(LongImageWriteTest, NoPartIsOverwritten) {
     const LongImage besideParts = writeLongImage(one, folder.folder());
     EXPECT_TRUE(besideParts.alreadyThere);
     EXPECT_FALSE(std::filesystem::exists(whole));
+    std::ofstream(folder.path("长图-2.jpg")) << "second part";
+    EXPECT_EQ(writeLongImage(one, folder.folder()).standing,
+              (std::vector<text::Text>{folder.folder() + gb("/长图-1.jpg"),
+                                       folder.folder() + gb("/长图-2.jpg")}));
 
     // And a part's name that this run would take.
     const DescriptionFolder tall;
@@ -231,6 +254,8 @@ TEST(LongImageWriteTest, NoPartIsOverwritten) {
     std::ofstream(tall.path("长图-3.jpg")) << "mine";
     const LongImage cut = writeLongImage(parts, tall.folder());
     EXPECT_TRUE(cut.alreadyThere);
+    // A stray part is no long picture of an earlier run's.
+    EXPECT_TRUE(cut.standing.empty());
     EXPECT_FALSE(std::filesystem::exists(tall.path("长图-1.jpg")));
     EXPECT_FALSE(std::filesystem::exists(tall.path("长图-2.jpg")));
     std::ifstream mine(tall.path("长图-3.jpg"));
@@ -247,6 +272,79 @@ TEST(LongImageWriteTest, NoReadablePictureWritesNothing) {
 
     const LongImage none = writeLongImage({}, folder.folder());
     EXPECT_NE(none.error, "");
+}
+
+std::string pngOf(const Picture& picture) {
+    QImage image(picture.width, picture.height, QImage::Format_ARGB32);
+    image.fill(picture.colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "PNG"));
+    return bytes.toStdString();
+}
+
+// The item saving with the window's writer: the description as the job left it (a spacer of
+// the page's among it) stacked beside it, the gallery not, and listed in item.json; a second
+// run leaves the picture and the record as they stand.
+TEST(LongImageWriteTest, ItemSavingStacksTheSavedDescription) {
+    testing::LoopbackServer server;
+    const std::vector<std::pair<std::string, Picture>> served = {{"/i/main.png", {200, 100, Red}},
+                                                                 {"/i/d1.png", {300, 120, Green}},
+                                                                 {"/i/spacer.png", {1, 1, Clear}},
+                                                                 {"/i/d2.png", {300, 80, Blue}}};
+    for (const auto& [path, picture] : served) {
+        server.serve(path, pngOf(picture), "image/png");
+    }
+    server.start();
+    engine::ItemSaveRequest request;
+    request.item.address = server.url("/item.htm?id=700100");
+    request.item.title = gb("长图 测试");
+    for (const auto& [path, picture] : served) {
+        engine::RenderedLink link;
+        link.address = server.url(path);
+        link.group =
+            path == "/i/main.png" ? engine::ImageGroup::Main : engine::ImageGroup::Description;
+        link.width = 750;
+        link.height = picture.height;
+        request.item.links.push_back(link);
+    }
+    request.longImage = true;
+    const testing::TempDir folder;
+    testing::RecordingView view;
+    view.folder = folder.str();
+
+    const engine::ItemSaveResult result = engine::saveRenderedItem(view, request, writeLongImage);
+    ASSERT_EQ(result.failure, engine::ItemFailure::None);
+    EXPECT_EQ(result.saved.counts.saved, 4);
+    ASSERT_TRUE(result.longPicture);
+    EXPECT_EQ(result.longPicture->error, "");
+    const std::filesystem::path longPath =
+        folder.path() / std::filesystem::path("700100 长图 测试/详情/长图.jpg");
+    EXPECT_EQ(result.longPicture->written, std::vector<text::Text>{gb(longPath.string())});
+    const QImage stacked(QString::fromStdString(longPath.string()));
+    EXPECT_EQ(stacked.size(), QSize(300, 200));
+    EXPECT_TRUE(near(stacked.pixel(150, 60), Green));
+    EXPECT_TRUE(near(stacked.pixel(150, 160), Blue));
+    // item.json lists it after the pictures, by its own bytes.
+    const std::string recordName = "700100 长图 测试/item.json";
+    const std::string record = folder.tree()[recordName];
+    const std::string bytes = folder.tree()["700100 长图 测试/详情/长图.jpg"];
+    const std::string entry =
+        "{\"path\": \"详情/长图.jpg\", \"role\": \"description\", \"bytes\": " +
+        std::to_string(bytes.size()) + ", \"width\": 300, \"height\": 200, \"sha256\": \"" +
+        text::sha256Hex(bytes) + "\"}\n  ]";
+    EXPECT_NE(record.find(entry), std::string::npos) << entry << "\nin\n" << record;
+
+    const auto written = std::filesystem::last_write_time(longPath);
+    testing::RecordingView again;
+    again.folder = folder.str();
+    const engine::ItemSaveResult second = engine::saveRenderedItem(again, request, writeLongImage);
+    EXPECT_EQ(second.saved.counts.alreadyThere, 4);
+    ASSERT_TRUE(second.longPicture);
+    EXPECT_TRUE(second.longPicture->alreadyThere);
+    EXPECT_EQ(std::filesystem::last_write_time(longPath), written);
+    EXPECT_EQ(folder.tree()[recordName], record);
 }
 
 } // namespace

@@ -337,8 +337,10 @@ void BrowserTest::logsInCollectsAndSaves() {
     QVERIFY(testing::waitUntil([&] { return collected.size() == 1; }));
     ImagePicker* picker = browser.picker();
     QVERIFY(picker != nullptr);
-    QVERIFY(picker->folderLabel()->text().startsWith(
-        QString::fromUtf8("保存到：") + QString::fromStdString(m_folder.str()) + QLatin1Char('/')));
+    // The item's folder is named by the page's id and title, as the command line names it.
+    QVERIFY(picker->folderLabel()->text().startsWith(QString::fromUtf8("保存到：") +
+                                                     QString::fromStdString(m_folder.str()) +
+                                                     QStringLiteral("/600100200300 ")));
     QCOMPARE(checkedNames(*picker->groupItem(engine::ImageGroup::Main)),
              QStringList({"main_1.jpg", "main_2.jpg", "main_3.jpg", "main_4.jpg"}));
     // The description: detail photos, what its request brought, and the frame of another origin.
@@ -385,6 +387,15 @@ void BrowserTest::logsInCollectsAndSaves() {
                savedAs("详情", {"detail_1.jpg", "detail_2.jpg", "desc_4.jpg", "desc_5.jpg",
                                 "desc_1.jpg", "desc_2.jpg", "desc_3.jpg"});
     }));
+    // Its record names the page it came from.
+    const std::string itemFolder = m_folder.contents().begin()->first;
+    QVERIFY2(itemFolder.starts_with("600100200300 "), itemFolder.c_str());
+    std::ifstream recordFile(m_folder.path() / std::filesystem::path(itemFolder) / "item.json");
+    const std::string record(std::istreambuf_iterator<char>(recordFile), {});
+    for (const std::string& field :
+         {"\"address\": \"" + item.toStdString() + "\"", std::string("\"id\": \"600100200300\"")}) {
+        QVERIFY2(record.find(field) != std::string::npos, (field + " in " + record).c_str());
+    }
     QVERIFY(testing::waitUntil([&] {
         return m_window->imageList()->toPlainText().contains(m_second +
                                                              QStringLiteral("/img/desc_1.jpg"));
@@ -649,8 +660,10 @@ void BrowserTest::savesTheChosenIntoTheirFolders() {
 
     const std::filesystem::path folder = m_folder.path() / std::filesystem::path("123456 小熊毛衣");
     const std::filesystem::path longImage = folder / std::filesystem::path("详情/长图.jpg");
-    QVERIFY(testing::waitUntil([&] { return std::filesystem::exists(longImage); }));
-    QVERIFY(std::filesystem::exists(folder / "item.json"));
+    // The long picture is listed in item.json, which comes after it.
+    QVERIFY(testing::waitUntil([&] {
+        return std::filesystem::exists(longImage) && std::filesystem::exists(folder / "item.json");
+    }));
     // The description's two pictures, one above the other.
     QCOMPARE(QImage(QString::fromStdString(longImage.string())).size(), QSize(790, 1500));
 
@@ -749,6 +762,9 @@ void BrowserTest::logIn(BrowserWindow& browser) {
 // Three items at once, one of them behind the login and one that is no page: each item into its
 // folder by the browser's login, the table telling each, and a retry of the failed one.
 void BrowserTest::batchSavesEachItemWithTheLogin() {
+    // A folder of its own: the picker saved this list's first item into m_folder already.
+    const testing::TempDir batchFolder;
+    m_window->folderBox()->setText(QString::fromStdString(batchFolder.str()));
     BrowserWindow& browser = *openBrowserWindow(*m_window);
     logIn(browser);
     // The first time, the dialog takes the main window's folder; then the one it was run with.
@@ -757,7 +773,7 @@ void BrowserTest::batchSavesEachItemWithTheLogin() {
     auto* dialog = m_window->findChild<BatchDialog*>(QStringLiteral("batchDialog"));
     QVERIFY(dialog != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    QCOMPARE(dialog->folderBox()->text(), QString::fromStdString(m_folder.str()));
+    QCOMPARE(dialog->folderBox()->text(), QString::fromStdString(batchFolder.str()));
     dialog->addressesBox()->setPlainText(m_origin + "/item.html?id=600100200300\n" + m_origin +
                                          "/nothing.html\n\n" + m_origin +
                                          "/item.html?id=600100200301\n");
@@ -814,7 +830,7 @@ void BrowserTest::batchSavesEachItemWithTheLogin() {
     QCOMPARE(QSettings(settingsFilePath(), QSettings::IniFormat)
                  .value(QStringLiteral("batch/folder"))
                  .toString(),
-             QString::fromStdString(m_folder.str()));
+             QString::fromStdString(batchFolder.str()));
 }
 
 // 整个店铺 walks the shop's list into the table, item by item; 停止 ends the run where it stands:

@@ -4,8 +4,10 @@
 // module.
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/item_saving.h"
 #include "engine/rendered_item.h"
 #include "net/cookies.h"
 #include "net/fetch.h"
@@ -27,5 +29,18 @@ struct RenderedPage {
     // as it stood), "time", "scroll steps", "pictures"; empty when it was not.
     std::string cut;
 };
+
+// The page as the item saving takes it (engine/item_saving.h); the options, the long picture and
+// the captions are the front end's.
+inline engine::ItemSaveRequest saveRequestOf(RenderedPage page) {
+    engine::ItemSaveRequest request;
+    request.item = std::move(page.item);
+    request.extras = std::move(page.extras);
+    request.cookies = std::move(page.cookies);
+    request.loaded = page.loaded;
+    request.loginPage = page.loginPage;
+    request.cut = std::move(page.cut);
+    return request;
+}
 
 } // namespace shibei::render

@@ -19,9 +19,8 @@
 
 #include "browser/browser_profile.h"
 #include "engine/dispatch.h"
-#include "engine/item_plan.h"
+#include "engine/item_saving.h"
 #include "engine/job_view.h"
-#include "net/cookies.h"
 #include "page_batch.h"
 #include "profile_cookies.h"
 #include "shop_walk.h"
@@ -85,6 +84,21 @@ void post(const QPointer<BatchDialog>& dialog, std::function<void(BatchDialog&)>
             }
         },
         Qt::QueuedConnection);
+}
+
+// The state of an item that saved nothing.
+QString failureCaption(engine::ItemFailure failure) {
+    switch (failure) {
+    case engine::ItemFailure::NotLoaded:
+    case engine::ItemFailure::TimedOut:
+        return QString::fromUtf8("失败：页面打不开");
+    case engine::ItemFailure::LoginPage:
+        return QString::fromUtf8("失败：需要登录");
+    case engine::ItemFailure::None:
+    case engine::ItemFailure::NoImage:
+        break;
+    }
+    return QString::fromUtf8("失败：未找到图片");
 }
 
 QPointer<BatchDialog>& theDialog() {
@@ -311,30 +325,28 @@ void BatchDialog::pageDone(int row, render::RenderedPage page) {
     if (page.loaded && !page.item.title.empty()) {
         setCell(row, TitleColumn, toQString(page.item.title));
     }
-    engine::ItemOptions options;
-    options.layout = engine::Layout::Roles;
-    const engine::ItemPlan plan = engine::planItem(page.item, options);
-    if (plan.files.empty()) {
-        rowEnded(row, true,
-                 !page.loaded     ? QString::fromUtf8("失败：页面打不开")
-                 : page.loginPage ? QString::fromUtf8("失败：需要登录")
-                                  : QString::fromUtf8("失败：未找到图片"));
-        return;
-    }
-    setCell(row, StateColumn, QString::fromUtf8("保存中"));
     ++m_saving;
-    // The images go out as this browser fetched them: its cookies, its user agent, the page as
-    // referer.
-    net::addCookies(page.cookies, net::Jar::Browser);
     const QPointer<BatchDialog> self(this);
     auto view = std::make_shared<RowView>(
         page.requested, toText(m_folderBox->text()), [self, row](const engine::JobCounts& counts) {
             post(self, [row, counts](BatchDialog& dialog) { dialog.itemCounts(row, counts); });
         });
-    engine::startWorker([self, view, row, page = std::move(page), plan] {
-        const engine::ItemSaved saved = engine::itemJob(*view, page.item, plan, page.extras);
-        post(self, [row, saved](BatchDialog& dialog) {
-            dialog.itemSaved(row, saved, saved.counts.failed == 0);
+    engine::ItemSaveRequest request = render::saveRequestOf(std::move(page));
+    request.starting = [self, row] {
+        post(self, [row](BatchDialog& dialog) {
+            dialog.setCell(row, StateColumn, QString::fromUtf8("保存中"));
+        });
+    };
+    engine::startWorker([self, view, row, request = std::move(request)] {
+        // 批量下载 makes no long picture.
+        const engine::ItemSaveResult result = engine::saveRenderedItem(*view, request, {});
+        post(self, [row, result](BatchDialog& dialog) {
+            if (result.failure != engine::ItemFailure::None) {
+                --dialog.m_saving;
+                dialog.rowEnded(row, true, failureCaption(result.failure));
+                return;
+            }
+            dialog.itemSaved(row, result.saved, result.saved.counts.failed == 0);
         });
     });
 }

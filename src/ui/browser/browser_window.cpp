@@ -11,15 +11,14 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include <algorithm>
+#include <functional>
+#include <memory>
 
 #include "browser/batch_dialog.h"
 #include "browser/browser_profile.h"
 #include "browser/image_picker.h"
 #include "engine/dispatch.h"
-#include "engine/files.h"
-#include "engine/item_job.h"
-#include "engine/item_plan.h"
+#include "engine/item_saving.h"
 #include "image_requests.h"
 #include "job_view/window_job_view.h"
 #include "long_image.h"
@@ -38,27 +37,6 @@ constexpr QSize InitialSize{1100, 800};
 QPointer<BrowserWindow>& theBrowser() {
     static QPointer<BrowserWindow> browser;
     return browser;
-}
-
-// The saved description pictures (or those found already there), in page order, as one long
-// picture in the item's 详情 folder. Thread: the item job's worker, after the job.
-void writeDescriptionLongImage(const engine::ItemPlan& plan, const engine::ItemSaved& saved) {
-    std::vector<text::Text> pictures;
-    for (const engine::ItemFile& file : saved.files) {
-        if (!file.path.empty() && file.planned < plan.files.size() &&
-            plan.files[file.planned].role == engine::ImageGroup::Description) {
-            pictures.push_back(file.path);
-        }
-    }
-    if (pictures.empty()) {
-        return;
-    }
-    const text::Text folder = engine::folderWithSeparator(
-        saved.folder + engine::roleFolder(engine::ImageGroup::Description));
-    const render::LongImage written = render::writeLongImage(pictures, folder);
-    if (!written.error.empty()) {
-        qWarning("long picture: %s", written.error.c_str());
-    }
 }
 
 QToolButton* toolButton(const QString& text, const QString& tip, QWidget* parent) {
@@ -159,7 +137,10 @@ void BrowserWindow::showPicker(const render::Collected& found) {
     net::FetchExtras extras;
     extras.userAgent = browserProfile().httpUserAgent().toStdString();
     extras.referer = found.address.toStdString();
-    m_picker = new ImagePicker(found.item,
+    // The item is saved under its page's address, as the command line and 批量下载 save theirs.
+    engine::RenderedItem item = found.item;
+    engine::giveItemAddress(item, toText(found.address), toText(m_view->url().toString()));
+    m_picker = new ImagePicker(std::move(item),
                                toText(m_mainWindow ? m_mainWindow->folderBox()->text() : QString()),
                                extras, this);
     m_picker->setAttribute(Qt::WA_DeleteOnClose);
@@ -175,27 +156,22 @@ void BrowserWindow::saveChosen(const ImagePicker& picker) {
     if (!m_mainWindow) {
         return;
     }
-    const std::vector<bool> chosen = picker.chosenFlags();
-    if (std::find(chosen.begin(), chosen.end(), true) == chosen.end()) {
-        return;
-    }
-    engine::ItemOptions options;
-    options.layout = engine::Layout::Roles;
-    options.minSize = picker.minSize();
-    const engine::ItemPlan plan = engine::planItem(picker.item(), options, &chosen);
-    // The images go out as this browser fetched them: its cookies, its user agent, the page as
-    // referer.
-    net::addCookies(browserCookies(), net::Jar::Browser);
-    net::FetchExtras extras;
-    extras.userAgent = browserProfile().httpUserAgent().toStdString();
-    extras.referer = m_view->url().toString(QUrl::FullyEncoded).toStdString();
+    engine::ItemSaveRequest request;
+    request.item = picker.item();
+    request.options.layout = engine::Layout::Roles;
+    request.options.minSize = picker.minSize();
+    request.chosen = picker.chosenFlags();
+    request.cookies = browserCookies();
+    request.extras.userAgent = browserProfile().httpUserAgent().toStdString();
+    request.extras.referer = m_view->url().toString(QUrl::FullyEncoded).toStdString();
+    request.longImage = picker.longImage();
     const std::shared_ptr<engine::JobView> view = m_mainWindow->jobView();
-    const bool longImage = picker.longImage();
     // Run again, the same job saves what failed and finds the rest already there.
-    std::function<void()> save = [view, item = picker.item(), plan, extras, longImage] {
-        const engine::ItemSaved saved = engine::itemJob(*view, item, plan, extras);
-        if (longImage) {
-            writeDescriptionLongImage(plan, saved);
+    std::function<void()> save = [view, request = std::move(request)] {
+        const engine::ItemSaveResult result =
+            engine::saveRenderedItem(*view, request, render::writeLongImage);
+        if (result.longPicture && !result.longPicture->error.empty()) {
+            qWarning("long picture: %s", result.longPicture->error.c_str());
         }
     };
     engine::startWorker([view, save = std::move(save)] {
