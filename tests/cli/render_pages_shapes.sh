@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # render_pages_shapes.sh SHIBEI_CLI SITE_SERVER SAMPLES STATEMENTS PAGE...: `shibei-cli --render`
 # through the real web engine, offscreen, on the sample item pages of other shapes
-# (SAMPLES/PAGE: mobile, offer, market), each against the item folder that its statement
+# (SAMPLES/PAGE: mobile, offer, market, trial), each against the item folder that its statement
 # (STATEMENTS/PAGE-page.txt, made by tools/sample-site/make_pages.py) says a seller expects.
 #
 # A seller's checks, each counted: the folder is "<id> <title>"; each wanted picture is there,

@@ -31,6 +31,8 @@
 // --referer-only PREFIX whose Referer is no address of this site is answered as a picture CDN
 // answers a hotlinker: with FOLDER/hotlink.jpg (status 200, a stand-in that is no picture of the
 // item) where the folder has one, else with 403; given several times, each prefix is so.
+// samples/trial is a storefront's server-rendered page whose pictures and video come from a
+// CDN: it is served with --second-origin, "{{ORIGIN2}}" standing for the CDN.
 //
 // samples/today/shop is a small shop under /shop/: its item list (list.html, three pages) and
 // one item page for all its items (item.html?id=..., drawn from items.js); the tests wall three

@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """make_pages.py [PAGE...]: makes the pictures of the sample item pages of other kinds
-(samples/mobile, samples/offer, samples/market; all three when none is named) and their
-statements for the tests (tests/data/PAGE-page.txt) from the tables below.
+(samples/mobile, samples/offer, samples/market, samples/trial; all of them when none is named)
+and their statements for the tests (tests/data/PAGE-page.txt) from the tables below.
 
 Run once after a table changes, and commit what it writes: the tests compare saved files with
 these bytes. Each picture names its page, its role and its number in words, so that every one of
 them has bytes of its own, and has the size of its role: gallery 800x800, colour 400x400, video
 poster 800x450, description 750 wide, other items' cards 300x300, logos, QR codes, icons and
-spacers the sizes that pages give them. The pages' data (in each page's folder) names these
+spacers the sizes that pages give them (a beacon is a pixel). The pages' data (in each page's folder) names these
 files; the tables here say which of them a seller wants in the item's folder, and where.
 Needs what make_shop.py needs (ImageMagick's `convert`, WenQuanYi Micro Hei)."""
 
@@ -24,7 +24,10 @@ ROOT = pathlib.Path(__file__).parents[2]
 # item's id and title as its data gives them, then the pictures by role. "files" lists what the
 # item's folder holds, in order: (path in the folder, picture). "furniture" and "others" are
 # pictures that the page shows and a seller does not want: the shop's, the page's own, and
-# other items'.
+# other items'. Optional: "images", the pictures' folder in the page's folder ("img" unless
+# named); "beacon", a pixel (path in the page's folder, colour) that the page requests and never
+# shows; "stream", the folder of an HLS rendition whose playlists the page's folder holds and
+# whose segments are made here.
 PAGES = {
     "mobile": {
         "name": "溪木童装",
@@ -90,6 +93,33 @@ PAGES = {
         "spacer": (1, 1, "#fefefe"),
         "hotlink": False,
     },
+    "trial": {
+        "name": "汀屿",
+        "address": "/item/760123456789?utm_source=wechat&utm_medium=social"
+                   "&utm_campaign=dec_double12&utm_content=poster_b&spm=home.floor2.card3.1"
+                   "&from=share&share_token=Zt8fQ2xK&_gl=1*1x2y3z4*_ga*MTIzNDU2Nzg5MC4xNzAwMDAwMDAw"
+                   "&fbclid=IwAR0aB1cD2eF3gH4iJ5kL6mN7oP8qR9sT0uV",
+        "site": "--second-origin",
+        "id": "760123456789",
+        "title": "汀屿 美利奴羊毛圆领毛衣 男女同款 秋冬保暖针织衫",
+        "images": "media",
+        "gallery": 6,
+        "colours": [("sku_black", ["01#曜石黑"]),
+                    ("sku_oat", ["02#燕麦色（常规款）", "03#燕麦色（加绒款）"]),
+                    ("sku_blue", ["04#雾霾蓝【现货】"]),
+                    ("sku_mix", ["05#奶白&燕麦拼色"])],
+        "description": [640, 980, 520, 860, 720],
+        "extra": [("size_chart.jpg", 640, 420, "尺码指南")],
+        "others": 18,
+        "logos": [("logo.png", 240, 64, "汀屿"), ("banner_top.jpg", 1200, 60, "双十二 全场满299减30")],
+        "qr": ["footer_qr.png"],
+        "icons": ["icon_search.png 搜索", "icon_cart.png 购物车", "icon_user.png 我的",
+                  "icon_history.png 足迹", "icon_cookie.png Cookie"],
+        "spacer": (1, 1, "#fbfbfb"),
+        "beacon": ("_t/collect.gif", "#fafafa"),
+        "stream": "hls/760123456789/720p",
+        "hotlink": False,
+    },
 }
 
 
@@ -118,13 +148,26 @@ def video(path, words):
                      (8 + len(free)).to_bytes(4, "big") + b"free" + free)
 
 
+def segments(folder, words):
+    """An HLS rendition's segments: MPEG-TS packets (sync byte, a PID of the stream's own, the
+    words as payload, stuffed to 188 bytes), enough to be what the playlist names."""
+    folder.mkdir(parents=True, exist_ok=True)
+    for old in folder.glob("seg_*.ts"):
+        old.unlink()
+    for n in range(3):
+        payload = ("%s %d" % (words, n)).encode("utf-8")
+        packet = b"\x47\x41\x00\x10" + payload
+        folder.joinpath("seg_%03d.ts" % n).write_bytes(packet + b"\xff" * (188 - len(packet)))
+
+
 def make(name, page, face):
     folder = ROOT / "samples" / name
-    images = folder / "img"
+    where = page.get("images", "img")
+    images = folder / where
     images.mkdir(parents=True, exist_ok=True)
     for old in images.iterdir():
         old.unlink()
-    seed = {"mobile": 11, "offer": 23, "market": 37}[name]
+    seed = {"mobile": 11, "offer": 23, "market": 37, "trial": 53}[name]
     files = []
     for n in range(1, page["gallery"] + 1):
         picture(images / ("main_%d.jpg" % n), 800, 800, seed + n,
@@ -167,6 +210,14 @@ def make(name, page, face):
     run("convert", "-size", "%dx%d" % (width, height), "xc:%s" % colour, "-strip",
         str(images / "spacer.gif"))
     unwanted.append(("furniture", "spacer.gif"))
+    left_out = [(kind, "%s/%s" % (where, file)) for kind, file in unwanted]
+    if "beacon" in page:
+        path, colour = page["beacon"]
+        (folder / path).parent.mkdir(parents=True, exist_ok=True)
+        run("convert", "-size", "1x1", "xc:%s" % colour, "-strip", str(folder / path))
+        left_out.append(("unshown", path))
+    if "stream" in page:
+        segments(folder / page["stream"], "shibei %s sample stream %s" % (name, page["id"]))
     if page["hotlink"]:
         picture(folder / "hotlink.jpg", 300, 300, 0, [(30, "图片仅限本站使用"), (20, "盗链")], face)
 
@@ -177,13 +228,17 @@ def make(name, page, face):
         "# \"<id> <title>\". file PATH PICTURE: the folder holds PICTURE (below the page's",
         "# folder) byte for byte at PATH; it holds these files and item.json, nothing else.",
         "# other / furniture PICTURE: shown by the page, saved nowhere.",
+    ]
+    if "beacon" in page:
+        lines.append("# unshown PICTURE: requested by the page, never shown, saved nowhere.")
+    lines += [
         "address\t" + page["address"],
         "site\t" + page["site"],
         "id\t" + page["id"],
         "title\t" + page["title"],
     ]
-    lines += ["file\t%s\timg/%s" % (path, file) for path, file in files]
-    lines += ["%s\timg/%s" % (kind, file) for kind, file in unwanted]
+    lines += ["file\t%s\t%s/%s" % (path, where, file) for path, file in files]
+    lines += ["%s\t%s" % (kind, path) for kind, path in left_out]
     (ROOT / "tests/data" / (name + "-page.txt")).write_text("\n".join(lines) + "\n",
                                                             encoding="utf-8")
 

@@ -1,0 +1,1 @@
+self.__BUILD_MANIFEST={__rewrites:{afterFiles:[],beforeFiles:[],fallback:[]},"/":["static/chunks/pages/index-0a1b2c3d4e5f6071.js"],"/item/[id]":["static/chunks/pages/item-3f9a1c2b7d4e8f01.js"],"/search":["static/chunks/pages/search-9e8d7c6b5a4f3e21.js"],sortedPages:["/","/item/[id]","/search"]},self.__BUILD_MANIFEST_CB&&self.__BUILD_MANIFEST_CB();

@@ -1,0 +1,1 @@
+!function(){"use strict";var e={},t={};function r(n){var o=t[n];if(void 0!==o)return o.exports;var i=t[n]={exports:{}};return e[n].call(i.exports,i,i.exports,r),i.exports}r.p="/_next/";function n(n){var o=n[1];for(var i in o)Object.prototype.hasOwnProperty.call(o,i)&&(e[i]=o[i]);n[2]&&n[2](r)}var o=self.webpackChunk_N_E=self.webpackChunk_N_E||[];o.forEach(n),o.push=n}();
