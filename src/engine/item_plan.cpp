@@ -186,7 +186,10 @@ text::Text itemFolderName(const text::Text& id, const text::Text& title) {
         joined += ' ';
     }
     joined += title;
-    text::Text name = cleanName(joined);
+    // A marketplace title runs to 30 characters, 90 bytes of UTF-8: the id and the whole title
+    // fit, well within a file name's 255 bytes.
+    constexpr std::size_t FolderNameBytes = 160;
+    text::Text name = cleanName(joined, FolderNameBytes);
     return name.empty() ? text::Text("item") : name;
 }
 

@@ -73,8 +73,8 @@ ItemPlan planItem(const RenderedItem& item, const ItemOptions& options,
 // space, no trailing dot or space, at most maxBytes bytes of UTF-8 cut at a character.
 text::Text cleanName(const text::Text& name, std::size_t maxBytes = 80);
 
-// The folder name of an item: "<id> <title>" cleaned; the id or the title alone when the other
-// is missing; "item" when both are.
+// The folder name of an item: "<id> <title>" cleaned (at most 160 bytes of UTF-8); the id or the
+// title alone when the other is missing; "item" when both are.
 text::Text itemFolderName(const text::Text& id, const text::Text& title);
 
 // The folder of a role (GB18030): 主图, 颜色, 详情, 视频, 其他, 其他商品.

@@ -60,6 +60,9 @@ TEST(ItemFolderNameTest, JoinsIdAndTitleCleaned) {
     EXPECT_EQ(utf8(itemFolderName("123", gb("夏季 T恤: 男款?"))), "123 夏季 T恤 男款");
     EXPECT_EQ(utf8(itemFolderName("", gb("标题"))), "标题");
     EXPECT_EQ(itemFolderName("123", ""), "123");
+    // A whole title of 30 characters stays whole.
+    const std::string title30 = "汀屿美利奴羊毛圆领毛衣男女同款秋冬保暖针织衫加厚款式经典";
+    EXPECT_EQ(utf8(itemFolderName("760123456789", gb(title30))), "760123456789 " + title30);
     EXPECT_EQ(itemFolderName("", ""), "item");
 }
 

@@ -8,7 +8,7 @@ function gatherFound(document, ownId) {
     var Groups = [["colour", /sku|colou?r|swatch|J_Prop/i],
                   ["main", /gallery|thumb|booth|main-?(pic|img|image)|pic-?box/i],
                   ["description", /desc|(^|[\s_-])details?(\s|$)/i],
-                  ["header", /shop-?(header|head|sign|banner|logo|nav|card|info|bar)|(^|[\s_-])(header|logo)(\s|$)/i]];
+                  ["header", /shop-?(header|head|sign|banner|logo|nav|card|info|bar)|site-?(header|nav|banner|top|bar)|promo|top-?bar|announce|(^|[\s_-])(header|logo)(\s|$)/i]];
     var Others = otherRegionsPattern(ShopListWords);
     var ImageAddress = /\.(jpe?g|png|gif|webp)(?:[_?#]|$)/i;
     // Slides that a looping carousel copies from its first and last: the same pictures again.

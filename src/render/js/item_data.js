@@ -18,13 +18,14 @@ function readItemData(document, answers, ownId) {
     // Keys whose differing value marks an object as another item's. A SKU's own id is no item.
     var OtherItemKey = /^(item_?id|itemid|num_?iid|nid|auction_?id|offer_?id|goods_?id)$/i;
     var TitleKey = /^((item|goods|product|offer|sku)_?)?(title|name)$|^subject$/i;
-    var GalleryKey = /^(images|imgs|pics|pictures|photos|main_?(pics|images|imgs)|auction_?images|item_?(pics|images|imgs)|gallery|(pic|image|img|photo)_?(list|urls?|infos?)|head_?(imgs|images|pics)|carousel|slides?|banners?_?(list|images)?)$/i;
+    var GalleryKey = /^(images|imgs|pics|pictures|photos|medias?|media_?list|main_?(pics|images|imgs|media)|auction_?images|item_?(pics|images|imgs)|gallery|(pic|image|img|photo)_?(list|urls?|infos?)|head_?(imgs|images|pics))$/i;
     var NameKey = /^(name|value_?name|prop_?value_?name|text|title|label|value|alias)$/i;
     var ImageKey = /^(image|img|pic|picture|photo|thumb(nail)?|(full_?path_?|original_?|big_?|large_?|main_?)?(img|image|pic|picture|photo)_?(url|uri|src|path)?|url|src|href)$/i;
     var PreferredImageKey = /full|original|big|large|origin/i;
+    var WebOrRooted = /^((https?:)?\/\/|\/[^\/])/i;
     var DescKey = /^((pc_?|api_?|module_?|mobile_?|h5_?)?desc(ription)?_?(url|api|link|src|address)|(detail|desc)_?(url|link)|desc_?api|detail_?desc_?url)$/i;
     var ShopKey = /^(seller|shop|store|vendor|brand|company)_?(info|data)?$|^shop_?(logo|icon|banner)s?$/i;
-    var SkuKey = /sku|colou?r|spec|variant|sale_?prop|props|prop_?list|attr/i;
+    var SkuKey = /sku|colou?r|spec|variant|sale_?prop|^options$|^option_?list$/i;
     var VideoKey = /video/i;
     var PosterKey = /poster|cover|thumb|pic|image|img|snapshot|frame/i;
     var ImageAddress = /\.(jpe?g|png|gif|webp|bmp)(?:[_?#!]|$)/i;
@@ -73,10 +74,24 @@ function readItemData(document, answers, ownId) {
         }
         return "";
     }
+    // An object that describes an item, by what cards and products hold beside a bare "id".
+    function describesAnItem(value) {
+        for (var key in value) {
+            if ((TitleKey.test(key) && typeof value[key] === "string") || isPicture(value[key])) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // A bare "id" is the item's only where it is the item's number, or where the object around
+    // it describes an item.
     function namesOtherItem(value, id) {
         if (!id) return false;
         for (var key in value) {
             var digits = OtherItemKey.test(key) ? digitsOf(value[key]) : "";
+            if (!digits && key === "id" && /^\d{6,20}$/.test(digitsOf(value[key]))) {
+                digits = describesAnItem(value) ? digitsOf(value[key]) : "";
+            }
             if (digits && digits !== id) return true;
         }
         return false;
@@ -288,24 +303,29 @@ function readItemData(document, answers, ownId) {
     var skuPictures = {};
     var skuEntries = [];
     // Breadth first, so that the item's own keys, near the top of its object, come before what
-    // the same names mean deeper down. Each entry: [value, key, inSku, inVideo, holder].
+    // the same names mean deeper down. Each entry: [value, key, inSku, videos: the objects around
+    // it that describe a video, outermost first, holder].
     function read(root) {
-        var queue = [[root, "", false, false, null]];
+        var queue = [[root, "", false, [], null]];
         var titleAt = Infinity;
         for (var head = 0; head < queue.length && visits < MaxVisits; ++head, ++visits) {
             var entry = queue[head];
-            var value = entry[0], key = entry[1], inSku = entry[2], inVideo = entry[3];
+            var value = entry[0], key = entry[1], inSku = entry[2], videos = entry[3];
             if (!isObject(value)) continue;
             if (Array.isArray(value)) {
                 readList(value, key, inSku);
                 for (var i = 0; i < value.length && i < 1000; ++i) {
-                    queue.push([value[i], key, inSku, inVideo, value]);
+                    queue.push([value[i], key, inSku, videos, value]);
                 }
                 continue;
             }
             if (namesOtherItem(value, id)) continue;
+            if (VideoKey.test(key) || VideoKey.test(String(value.type || value.kind || value.mediaType || ""))) {
+                videos = videos.concat([value]);
+            }
+            var inVideo = videos.length > 0;
             noteSkuPictures(value);
-            var ownHolder = !!id && itemIdIn(value) === id;
+            var ownHolder = !!id && (itemIdIn(value) === id || digitsOf(value.id) === id);
             if (value["@type"] === "Product") ownHolder = true;
             for (var name in value) {
                 var field = value[name];
@@ -319,11 +339,14 @@ function readItemData(document, answers, ownId) {
                             titleAt = ownHolder ? 0 : 1;
                         }
                     }
-                    if (!data.desc && DescKey.test(name) && /^(https?:)?\/\//i.test(trimmed)) {
+                    if (!data.desc && DescKey.test(name) && WebOrRooted.test(trimmed)) {
                         data.desc = trimmed;
                     }
                     if (!data.video && VideoAddress.test(trimmed) && (inVideo || VideoKey.test(name))) {
                         data.video = trimmed;
+                        for (var v = videos.length - 1; v >= 0 && !data.poster; --v) {
+                            data.poster = posterBeside(videos[v]);
+                        }
                         data.poster = data.poster || posterBeside(value);
                     }
                 } else if (isObject(field)) {
@@ -331,7 +354,7 @@ function readItemData(document, answers, ownId) {
                     if (name === "image" && value["@type"] === "Product" && !data.gallery.length) {
                         readList([].concat(field), "images", false);
                     }
-                    queue.push([field, name, inSku || SkuKey.test(name), inVideo || VideoKey.test(name), value]);
+                    queue.push([field, name, inSku || SkuKey.test(name), videos, value]);
                 }
             }
         }
