@@ -140,7 +140,8 @@ std::string recordText(const RenderedItem& item, const ItemPlan& plan, const Ite
             file.path.substr(std::min(folderLength, file.path.size())), FolderSeparator, '/');
         files += files.empty() ? "\n" : ",\n";
         files += "    {\"path\": " + jsonText(relative) +
-                 ", \"role\": " + jsonString(roleName(planned.role));
+                 ", \"role\": " + jsonString(roleName(planned.role)) +
+                 ", \"role_from\": " + jsonString(link.roleFromData ? "data" : "page");
         if (planned.role == ImageGroup::Colour) {
             files += ", \"colours\": [";
             for (std::size_t i = 0; i < link.colours.size(); ++i) {
@@ -154,7 +155,7 @@ std::string recordText(const RenderedItem& item, const ItemPlan& plan, const Ite
     for (const ExtraItemFile& file : extra) {
         files += files.empty() ? "\n" : ",\n";
         files += "    {\"path\": " + jsonText(resplit(file.path, FolderSeparator, '/')) +
-                 ", \"role\": " + jsonString(roleName(file.role)) +
+                 ", \"role\": " + jsonString(file.role) +
                  fileFacts(file.bytes, file.size, file.sha256);
     }
     std::string leftOut;
@@ -194,13 +195,13 @@ void writeRecord(const text::Text& path, const std::string& json) {
 } // namespace
 
 std::optional<ExtraItemFile> extraItemFileAt(const ItemSaved& saved, const text::Text& relative,
-                                             ImageGroup role) {
+                                             std::string role) {
     const auto record =
         recordOfFile(text::concatText({saved.folder, resplit(relative, '/', FolderSeparator)}));
     if (!record) {
         return std::nullopt;
     }
-    return ExtraItemFile{relative, role, record->bytes, record->sha256, record->size};
+    return ExtraItemFile{relative, std::move(role), record->bytes, record->sha256, record->size};
 }
 
 ItemSaved itemJob(JobView& view, const RenderedItem& item, const ItemPlan& plan,

@@ -42,8 +42,8 @@ struct ItemSaved {
 // A file that the caller puts into the item folder once the pictures stand (the description's
 // long picture, 详情/长图.jpg), listed in item.json's files after them.
 struct ExtraItemFile {
-    text::Text path; // relative to the item folder, "/" between folders (GB18030)
-    ImageGroup role = ImageGroup::Description;
+    text::Text path;  // relative to the item folder, "/" between folders (GB18030)
+    std::string role; // as item.json names it ("long image")
     std::uint64_t bytes = 0;
     std::string sha256;
     std::optional<ImageSize> size;
@@ -56,7 +56,7 @@ using ExtraItemFiles = std::function<std::vector<ExtraItemFile>(const ItemSaved&
 // The entry of a file that stands in the item folder, from its bytes; nullopt when it cannot be
 // read. relative as in ExtraItemFile::path.
 std::optional<ExtraItemFile> extraItemFileAt(const ItemSaved& saved, const text::Text& relative,
-                                             ImageGroup role);
+                                             std::string role);
 
 // Saves the plan's files into the view's folder as the page job saves its links (listed, already
 // there when a file of the name stands, fetched with extras, written whole; up to

@@ -45,7 +45,7 @@ std::vector<ExtraItemFile> longPictureEntries(const LongPicture& picture, const 
         for (char& byte : relative) {
             byte = byte == FolderSeparator ? '/' : byte;
         }
-        if (auto entry = extraItemFileAt(saved, relative, ImageGroup::Description)) {
+        if (auto entry = extraItemFileAt(saved, relative, "long image")) {
             entries.push_back(std::move(*entry));
         }
     }

@@ -89,8 +89,8 @@ grep -q "^$second/img/desc_1.jpg\$" "$work/roles.log" || fail "the frame's pictu
 # item.json: the item, each file with its role, source, size and digest, and what was left out.
 record="$work/roles/$top/item.json"
 for line in "\"address\": \"$item\"" '"id": "600100200300"' '"title": "拾贝示范 夏季棉麻连衣裙"' \
-    "{\"path\": \"颜色/02 蓝色、深蓝.jpg\", \"role\": \"colour\", \"colours\": [\"蓝色\", \"深蓝\"], \"source\": \"$origin/img/sku_blue.jpg\", \"bytes\": $(stat -c %s "$sample/img/sku_blue.jpg"), " \
-    "{\"path\": \"视频/主图视频.mp4\", \"role\": \"video\", \"source\": \"$origin/img/item_video.mp4\"" \
+    "{\"path\": \"颜色/02 蓝色、深蓝.jpg\", \"role\": \"colour\", \"role_from\": \"data\", \"colours\": [\"蓝色\", \"深蓝\"], \"source\": \"$origin/img/sku_blue.jpg\", \"bytes\": $(stat -c %s "$sample/img/sku_blue.jpg"), " \
+    "{\"path\": \"视频/主图视频.mp4\", \"role\": \"video\", \"role_from\": \"page\", \"source\": \"$origin/img/item_video.mp4\"" \
     "{\"source\": \"$origin/img/logo.png\", \"reason\": \"logo\"}" \
     "{\"source\": \"$origin/img/shop_banner.jpg\", \"reason\": \"logo\"}" \
     "{\"source\": \"$origin/img/rec_1.jpg\", \"reason\": \"other item\"}" \
@@ -117,6 +117,13 @@ grep -q '^0 saved, 18 already there, 0 failed' "$work/roles-err.log" || fail "ag
 cmp -s "$record" "$work/record-before" || fail "again: item.json changed"
 [ "$(stat -c %Y "$record")" = "$before" ] || fail "again: item.json was written again"
 check_files "$work/roles" "$roles"
+
+# The item's id from its id parameter, never from a tracking parameter's number.
+item="$origin/item.html?item_id=600100200300&spm=a1z10.1234567"
+render tracked
+[ "$(ls "$work/tracked")" = "$top" ] || fail "tracked: the folder is $(ls "$work/tracked")"
+grep -qF '"id": "600100200300"' "$work/tracked/$top/item.json" || fail "tracked: item.json's id"
+item="$origin/item.html?id=600100200300"
 
 # --others: the other items' pictures too, in their own folder, in page order.
 others="$roles"
@@ -145,7 +152,7 @@ for source in detail_1 detail_2 desc_4 desc_5 desc_1 desc_2 desc_3; do
 done
 [ "$(identify -format '%wx%h' "$long")" = "750x$height" ] || fail "long picture: $(identify "$long")"
 # item.json lists it after the pictures, by its own bytes and size.
-grep -qF "{\"path\": \"详情/长图.jpg\", \"role\": \"description\", \"bytes\": $(stat -c %s "$long"), \"width\": 750, \"height\": $height, \"sha256\": \"$(sha256sum "$long" | cut -d' ' -f1)\"}" \
+grep -qF "{\"path\": \"详情/长图.jpg\", \"role\": \"long image\", \"bytes\": $(stat -c %s "$long"), \"width\": 750, \"height\": $height, \"sha256\": \"$(sha256sum "$long" | cut -d' ' -f1)\"}" \
     "$work/long/$top/item.json" || fail "long picture: not in item.json: $(grep 长图 "$work/long/$top/item.json")"
 # Its first rows are the first picture's, its last rows the last picture's.
 rows_differ() { # LONG_Y PICTURE PICTURE_Y: pixels of 10 rows that differ by over 15 %

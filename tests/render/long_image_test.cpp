@@ -331,7 +331,7 @@ TEST(LongImageWriteTest, ItemSavingStacksTheSavedDescription) {
     const std::string record = folder.tree()[recordName];
     const std::string bytes = folder.tree()["700100 长图 测试/详情/长图.jpg"];
     const std::string entry =
-        "{\"path\": \"详情/长图.jpg\", \"role\": \"description\", \"bytes\": " +
+        "{\"path\": \"详情/长图.jpg\", \"role\": \"long image\", \"bytes\": " +
         std::to_string(bytes.size()) + ", \"width\": 300, \"height\": 200, \"sha256\": \"" +
         text::sha256Hex(bytes) + "\"}\n  ]";
     EXPECT_NE(record.find(entry), std::string::npos) << entry << "\nin\n" << record;
