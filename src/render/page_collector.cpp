@@ -23,8 +23,8 @@ constexpr quint32 CollectorWorld = QWebEngineScript::ApplicationWorld;
 // the collector's world as code.
 QString answersOf(const QVariant& read) {
     const QJsonDocument answers = QJsonDocument::fromJson(read.toString().toUtf8());
-    return QString::fromUtf8(
-        QJsonDocument(answers.isArray() ? answers.array() : QJsonArray()).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(QJsonDocument(answers.isArray() ? answers.array() : QJsonArray())
+                                 .toJson(QJsonDocument::Compact));
 }
 
 } // namespace

@@ -255,8 +255,8 @@ private:
     struct Marks {
         bool shown = false; // some place showed it with a size
         bool shopHeader = false;
-        bool notItems = false; // a QR code, a fixed bar's
-        bool spacer = false;   // its own size is a spacer's
+        bool notItems = false;                        // a QR code, a fixed bar's
+        bool spacer = false;                          // its own size is a spacer's
         std::vector<std::pair<int, QString>> choices; // page order
     };
 
@@ -302,8 +302,8 @@ private:
         }
         // A player that plays a blob: or makes its <video> only when clicked shows no address:
         // the data's video and poster stand at the end.
-        for (const auto& [address, group] :
-             {std::pair{m_data.video, ImageGroup::Video}, std::pair{m_data.poster, ImageGroup::Poster}}) {
+        for (const auto& [address, group] : {std::pair{m_data.video, ImageGroup::Video},
+                                             std::pair{m_data.poster, ImageGroup::Poster}}) {
             if (!address.empty() && m_places.count(address) == 0 &&
                 m_data.galleryAt.count(address) == 0 && m_data.colourNames.count(address) == 0) {
                 engine::RenderedLink link = linkOf(address, group);

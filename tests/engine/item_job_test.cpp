@@ -106,12 +106,14 @@ TEST_P(ItemJobTest, WritesTheItemByRoleAndASecondRunChangesNothing) {
              "\"address\": \"" + server.url("/item.htm?id=5550") + "\"",
              std::string("\"id\": \"5550\""),
              std::string("\"title\": \"春季 衬衫\""),
-             "{\"path\": \"颜色/01 红色、大红.png\", \"role\": \"colour\", \"role_from\": \"page\", \"colours\": [\"红色\", "
+             "{\"path\": \"颜色/01 红色、大红.png\", \"role\": \"colour\", \"role_from\": "
+             "\"page\", \"colours\": [\"红色\", "
              "\"大红\"], \"source\": \"" +
                  server.url("/i/red.jpg") + "\", \"bytes\": " + std::to_string(Png.size()) +
                  ", \"width\": 120, \"height\": 90, \"sha256\": \"" + text::sha256Hex(Png) + "\"}",
              // A video has no size of its own to tell.
-             "{\"path\": \"视频/主图视频.mp4\", \"role\": \"video\", \"role_from\": \"page\", \"source\": \"" +
+             "{\"path\": \"视频/主图视频.mp4\", \"role\": \"video\", \"role_from\": \"page\", "
+             "\"source\": \"" +
                  server.url("/i/v.mp4") + "\", \"bytes\": 16, \"sha256\": ",
              "{\"source\": \"" + server.url("/i/gone.jpg") +
                  "\", \"reason\": \"not an image (text/html)\"}",
@@ -196,10 +198,12 @@ TEST_P(ItemJobTest, ASecondRunOfOtherShownSizesLeavesTheFolderAsItWas) {
     const auto written = times();
     const std::string& record = tree.at(top + "item.json");
     for (const std::string& expected : std::vector<std::string>{
-             "{\"path\": \"主图/01.jpg\", \"role\": \"main\", \"role_from\": \"page\", \"source\": \"" +
+             "{\"path\": \"主图/01.jpg\", \"role\": \"main\", \"role_from\": \"page\", \"source\": "
+             "\"" +
                  server.url("/i/m1.jpg") + "\", \"bytes\": " + std::to_string(Jpeg.size()) +
                  ", \"width\": 640, \"height\": 480, ",
-             "{\"path\": \"主图/02.webp\", \"role\": \"main\", \"role_from\": \"page\", \"source\": \"" +
+             "{\"path\": \"主图/02.webp\", \"role\": \"main\", \"role_from\": \"page\", "
+             "\"source\": \"" +
                  server.url("/i/m2") + "\", \"bytes\": " + std::to_string(Webp.size()) +
                  ", \"width\": 37, \"height\": 23, ",
              "{\"path\": \"详情/长图.jpg\", \"role\": \"long image\", \"bytes\": " +

@@ -244,14 +244,14 @@ TEST(PageFindingsTest, TheDataDecidesWhereItSpeaks) {
     findings.item.video = "//cdn.test/v.mp4?auth=1";
     findings.item.poster = "//cdn.test/cover.jpg_q90.jpg";
     const engine::RenderedItem item = renderedItemOf(findings, {});
-    EXPECT_EQ(described(item.links),
-              (std::vector<std::string>{
-                  "http://cdn.test/oat.jpg Colour colours=燕麦色(常规款)|燕麦色(加绒款)",
-                  "http://cdn.test/blue.jpg Colour colours=雾霾蓝【现货】",
-                  "http://cdn.test/m1.jpg Main", "http://cdn.test/m2.jpg Main",
-                  "http://cdn.test/cover.jpg Poster", "http://cdn.test/d1.jpg Description",
-                  "http://cdn.test/dot.gif Description furniture",
-                  "http://cdn.test/qr.png Other furniture", "http://cdn.test/v.mp4?auth=1 Video"}));
+    EXPECT_EQ(
+        described(item.links),
+        (std::vector<std::string>{
+            "http://cdn.test/oat.jpg Colour colours=燕麦色(常规款)|燕麦色(加绒款)",
+            "http://cdn.test/blue.jpg Colour colours=雾霾蓝【现货】", "http://cdn.test/m1.jpg Main",
+            "http://cdn.test/m2.jpg Main", "http://cdn.test/cover.jpg Poster",
+            "http://cdn.test/d1.jpg Description", "http://cdn.test/dot.gif Description furniture",
+            "http://cdn.test/qr.png Other furniture", "http://cdn.test/v.mp4?auth=1 Video"}));
     std::vector<bool> fromData;
     for (const engine::RenderedLink& link : item.links) {
         fromData.push_back(link.roleFromData);

@@ -25,7 +25,8 @@ QString toQString(const text::Text& address) {
 } // namespace
 
 QString shopStepScript() {
-    static const QString script = scriptCall({"regions.js", "item_id_rule.js", "item_id.js"}, "shop_step.js");
+    static const QString script =
+        scriptCall({"regions.js", "item_id_rule.js", "item_id.js"}, "shop_step.js");
     return script;
 }
 
