@@ -86,9 +86,8 @@ PageFindings parseFindings(const QString& json);
 engine::RenderedItem renderedItemOf(const PageFindings& findings,
                                     const std::vector<ImageRequest>& requests);
 
-// The item id that an address names as an item page: the digits of its id (itemId, item_id,
-// num_iid) parameter, else of an item path ("/item/123456.htm", "/i123456.htm",
-// "/123456.html"); empty when it names none.
+// The item id that an address names, by the program's one rule (engine/item_id.h); empty when it
+// names none.
 QString itemIdOfAddress(const QString& address);
 
 // The item's title: the data's, else og:title, else the heading, else the document's title

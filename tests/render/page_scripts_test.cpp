@@ -8,16 +8,22 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "gather_script.h"
+#include "loopback_server.h"
 #include "quiet_page.h"
+#include "script_resources.h"
 #include "settle_script.h"
 #include "shop_walk.h"
 
@@ -43,6 +49,8 @@ private slots:
     void itemDataFromThePagesScripts_data();
     void itemDataFromThePagesScripts();
     void collectorScriptsRunInTurn();
+    void itemIdsAsTheEngineReadsThem();
+    void answersKeptWithinTheirBounds();
 
 private:
     bool show(const QString& body);
@@ -222,3 +230,130 @@ int main(int argc, char** argv) {
 }
 
 #include "page_scripts_test.moc"
+
+namespace shibei::render {
+
+// The page side applies the engine's one item id rule: the same table, the same ids.
+void PageScriptsTest::itemIdsAsTheEngineReadsThem() {
+    std::ifstream table(SHIBEI_ITEM_IDS_TABLE);
+    QVERIFY(table.good());
+    QJsonArray addresses;
+    QStringList expected;
+    for (std::string line; std::getline(table, line);) {
+        const std::size_t tab = line.find('\t');
+        if (line.empty() || line[0] == '#' || tab == std::string::npos) {
+            continue;
+        }
+        addresses.append(QString::fromStdString(line.substr(0, tab)));
+        const std::string id = line.substr(tab + 1);
+        expected.append(id == "-" ? QString() : QString::fromStdString(id));
+    }
+    QVERIFY(addresses.size() > 50);
+    QVERIFY(show(QString()));
+    const QString script =
+        QStringLiteral("(function () {\n") + scriptResource("item_id_rule.js") +
+        scriptResource("item_id.js") + QStringLiteral("\nreturn ") +
+        QString::fromUtf8(QJsonDocument(addresses).toJson(QJsonDocument::Compact)) +
+        QStringLiteral(".map(function (address) { return itemIdOf(address); });\n})()");
+    const QStringList ids = run(script).toStringList();
+    QCOMPARE(ids.size(), expected.size());
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        QVERIFY2(ids[i] == expected[i],
+                 qPrintable(addresses[i].toString() + QStringLiteral(" gives ") + ids[i]));
+    }
+}
+
+// What the page's own requests bring is kept for the item reader, fetch, XMLHttpRequest and
+// JSONP alike, within its bounds: 200 answers, 2 MiB each, 16 MiB a page; what is no JSON is not
+// kept.
+void PageScriptsTest::answersKeptWithinTheirBounds() {
+    testing::LoopbackServer server;
+    server.serve("/item.json", R"({"item": {"itemId": "600100200300", "title": "t"}})",
+                 "application/json");
+    server.serve("/page.html", "<!DOCTYPE html><title>x</title>", "text/html");
+    server.serve("/not.json", "<html>not json</html>", "text/html");
+    // Under 2 MiB, so that eight fill the page's 16 MiB and the ninth and tenth find no room.
+    const std::string large = "{\"pad\": \"" + std::string(1900 * 1024, 'x') + "\"}";
+    server.serve("/large.json", large, "application/json");
+    server.serve("/huge.json", "{\"pad\": \"" + std::string(2200 * 1024, 'y') + "\"}",
+                 "application/json");
+    server.server().Get(
+        "/small.json", [](const httplib::Request& request, httplib::Response& answer) {
+            answer.set_content("{\"n\": " + request.get_param_value("n") + "}", "application/json");
+        });
+    server.server().Get("/gateway", [](const httplib::Request& request, httplib::Response& answer) {
+        answer.set_content(request.get_param_value("callback") + "({\"jsonp\": true})",
+                           "application/javascript");
+    });
+    server.start();
+
+    QWebEngineScript keeper;
+    keeper.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    keeper.setWorldId(QWebEngineScript::MainWorld);
+    keeper.setSourceCode(dataAnswersScript());
+    m_view->page()->scripts().insert(keeper);
+    const auto removeKeeper = qScopeGuard([&] { m_view->page()->scripts().remove(keeper); });
+
+    QSignalSpy loaded(m_view->page(), &QWebEnginePage::loadFinished);
+    m_view->page()->load(QUrl(QString::fromStdString(server.url("/page.html"))));
+    QVERIFY(loaded.wait(20000));
+    // In the page's own world, as its scripts would ask.
+    // One after another, so that what is kept does not hang on which answer came first.
+    run(QStringLiteral(R"js(
+        (async function () {
+            await fetch("/item.json").then(function (a) { return a.text(); });
+            await new Promise(function (done) {
+                window.cb7 = function (data) { window.gotJsonp = data.jsonp; done(); };
+                var script = document.createElement("script");
+                script.src = "/gateway?callback=cb7&t=1";
+                document.head.appendChild(script);
+            });
+            await new Promise(function (done) {
+                var xhr = new XMLHttpRequest();
+                xhr.onload = done;
+                xhr.open("GET", "/small.json?n=-1");
+                xhr.send();
+            });
+            await fetch("/not.json").then(function (a) { return a.text(); });
+            for (var i = 0; i < 10; ++i) {
+                await fetch(i < 9 ? "/large.json" : "/huge.json").then(function (a) { return a.text(); });
+            }
+            var asked = [];
+            for (var j = 0; j < 200; ++j) asked.push(fetch("/small.json?n=" + j).then(function (a) { return a.text(); }));
+            await Promise.all(asked);
+            setTimeout(function () { window.allAnswered = true; }, 500);
+        })();
+        true;
+    )js"),
+        QWebEngineScript::MainWorld);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return run(QStringLiteral("window.allAnswered === true && window.gotJsonp === true"),
+                       QWebEngineScript::MainWorld)
+                .toBool();
+        },
+        30000));
+
+    const QString kept = run(dataAnswersReadScript(), QWebEngineScript::MainWorld).toString();
+    const QJsonArray answers = QJsonDocument::fromJson(kept.toUtf8()).array();
+    QCOMPARE(answers.size(), 200);
+    QCOMPARE(answers[0].toObject().value("item").toObject().value("itemId").toString(),
+             QStringLiteral("600100200300"));
+    int jsonp = 0, largeOnes = 0, small = 0;
+    qsizetype chars = 0;
+    for (const QJsonValue& answer : answers) {
+        const QJsonObject object = answer.toObject();
+        jsonp += object.value("jsonp").toBool() ? 1 : 0;
+        largeOnes += object.contains("pad") ? 1 : 0;
+        small += object.contains("n") ? 1 : 0;
+        QVERIFY(object.value("pad").toString().size() <= 2 * 1024 * 1024);
+        chars += QJsonDocument(object).toJson(QJsonDocument::Compact).size();
+    }
+    QCOMPARE(jsonp, 1);
+    QCOMPARE(largeOnes, 8);
+    QCOMPARE(small, 200 - 1 - 1 - 8);
+    QVERIFY(chars <= 16 * 1024 * 1024);
+    server.stop();
+}
+
+} // namespace shibei::render
