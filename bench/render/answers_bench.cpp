@@ -133,11 +133,17 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--child") {
         return child(std::string(argv[2]) == "1");
     }
+    // Run from a shell by popen: the shell's /proc/self/exe is no longer this program.
+    char self[4096] = {};
+    if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
+        return 1;
+    }
     std::vector<int> times[2];
     std::size_t pictures[2] = {0, 0};
     for (int round = 0; round < Rounds; ++round) {
         for (const int keep : {0, 1}) {
-            const std::string command = "/proc/self/exe --child " + std::to_string(keep);
+            const std::string command =
+                "'" + std::string(self) + "' --child " + std::to_string(keep);
             FILE* out = ::popen(command.c_str(), "r");
             if (out == nullptr) {
                 return 1;
