@@ -15,9 +15,12 @@ QString frameAgentScript() {
     return script;
 }
 
-QString dataAnswersScript() {
-    static const QString script = scriptCall({}, "data_answers.js");
-    return script;
+QString dataAnswersScript(const AnswerBounds& bounds) {
+    return scriptCall({}, "data_answers.js",
+                      QStringLiteral("%1, %2, %3")
+                          .arg(bounds.answers)
+                          .arg(bounds.answerChars)
+                          .arg(bounds.pageChars));
 }
 
 QString dataAnswersReadScript() {

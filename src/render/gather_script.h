@@ -36,10 +36,18 @@ namespace shibei::render {
 // (made safe by the caller: parsed and written anew).
 QString gatherScript(const QString& answers = QStringLiteral("[]"));
 
+// What the page's own requests may leave with the item reader: enough for the item's data, which
+// comes with the first answers, and never a page's worth of memory.
+struct AnswerBounds {
+    int answers = 200;
+    int answerChars = 2 * 1024 * 1024; // one answer's JSON text, UTF-16 units
+    int pageChars = 16 * 1024 * 1024;  // all answers of one document
+};
+
 // Runs in the page's own world from the document's making (a user script): keeps the answers of
 // the page's fetch and XMLHttpRequest requests that are JSON, and the data that JSONP callbacks
 // receive, within bounds, for the item reader. Sends nothing anywhere.
-QString dataAnswersScript();
+QString dataAnswersScript(const AnswerBounds& bounds = {});
 
 // In the page's own world: the kept answers as one JSON array text, "[]" where none were kept.
 QString dataAnswersReadScript();

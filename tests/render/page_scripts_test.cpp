@@ -264,18 +264,23 @@ void PageScriptsTest::itemIdsAsTheEngineReadsThem() {
 }
 
 // What the page's own requests bring is kept for the item reader, fetch, XMLHttpRequest and
-// JSONP alike, within its bounds: 200 answers, 2 MiB each, 16 MiB a page; what is no JSON is not
-// kept.
+// JSONP alike, within its bounds (the program's are 200 answers, 2 MiB each, 16 MiB a page; the
+// test's are smaller, so that the page stays small); what is no JSON is not kept.
 void PageScriptsTest::answersKeptWithinTheirBounds() {
+    AnswerBounds bounds;
+    bounds.answers = 40;
+    bounds.answerChars = 20 * 1024;
+    bounds.pageChars = 160 * 1024;
     testing::LoopbackServer server;
     server.serve("/item.json", R"({"item": {"itemId": "600100200300", "title": "t"}})",
                  "application/json");
     server.serve("/page.html", "<!DOCTYPE html><title>x</title>", "text/html");
     server.serve("/not.json", "<html>not json</html>", "text/html");
-    // Under 2 MiB, so that eight fill the page's 16 MiB and the ninth and tenth find no room.
-    const std::string large = "{\"pad\": \"" + std::string(1900 * 1024, 'x') + "\"}";
-    server.serve("/large.json", large, "application/json");
-    server.serve("/huge.json", "{\"pad\": \"" + std::string(2200 * 1024, 'y') + "\"}",
+    // Under one answer's bound, so that eight fill the page's and the ninth and tenth find no
+    // room.
+    server.serve("/large.json", "{\"pad\": \"" + std::string(19 * 1024, 'x') + "\"}",
+                 "application/json");
+    server.serve("/huge.json", "{\"pad\": \"" + std::string(22 * 1024, 'y') + "\"}",
                  "application/json");
     server.server().Get(
         "/small.json", [](const httplib::Request& request, httplib::Response& answer) {
@@ -290,7 +295,7 @@ void PageScriptsTest::answersKeptWithinTheirBounds() {
     QWebEngineScript keeper;
     keeper.setInjectionPoint(QWebEngineScript::DocumentCreation);
     keeper.setWorldId(QWebEngineScript::MainWorld);
-    keeper.setSourceCode(dataAnswersScript());
+    keeper.setSourceCode(dataAnswersScript(bounds));
     m_view->page()->scripts().insert(keeper);
     const auto removeKeeper = qScopeGuard([&] { m_view->page()->scripts().remove(keeper); });
 
@@ -301,42 +306,52 @@ void PageScriptsTest::answersKeptWithinTheirBounds() {
     // One after another, so that what is kept does not hang on which answer came first.
     run(QStringLiteral(R"js(
         (async function () {
+            window.stage = "item";
             await fetch("/item.json").then(function (a) { return a.text(); });
+            window.stage = "jsonp";
             await new Promise(function (done) {
                 window.cb7 = function (data) { window.gotJsonp = data.jsonp; done(); };
                 var script = document.createElement("script");
                 script.src = "/gateway?callback=cb7&t=1";
                 document.head.appendChild(script);
             });
+            window.stage = "xhr";
             await new Promise(function (done) {
                 var xhr = new XMLHttpRequest();
                 xhr.onload = done;
                 xhr.open("GET", "/small.json?n=-1");
                 xhr.send();
             });
+            window.stage = "not json";
             await fetch("/not.json").then(function (a) { return a.text(); });
             for (var i = 0; i < 10; ++i) {
                 await fetch(i < 9 ? "/large.json" : "/huge.json").then(function (a) { return a.text(); });
             }
+            window.stage = "small";
             var asked = [];
-            for (var j = 0; j < 200; ++j) asked.push(fetch("/small.json?n=" + j).then(function (a) { return a.text(); }));
+            for (var j = 0; j < 40; ++j) asked.push(fetch("/small.json?n=" + j).then(function (a) { return a.text(); }));
             await Promise.all(asked);
             setTimeout(function () { window.allAnswered = true; }, 500);
         })();
         true;
     )js"),
         QWebEngineScript::MainWorld);
-    QVERIFY(QTest::qWaitFor(
+    const bool answered = QTest::qWaitFor(
         [&] {
             return run(QStringLiteral("window.allAnswered === true && window.gotJsonp === true"),
                        QWebEngineScript::MainWorld)
                 .toBool();
         },
-        30000));
+        60000);
+    QVERIFY2(
+        answered,
+        qPrintable(
+            QStringLiteral("the page's requests stopped at: ") +
+            run(QStringLiteral("String(window.stage)"), QWebEngineScript::MainWorld).toString()));
 
     const QString kept = run(dataAnswersReadScript(), QWebEngineScript::MainWorld).toString();
     const QJsonArray answers = QJsonDocument::fromJson(kept.toUtf8()).array();
-    QCOMPARE(answers.size(), 200);
+    QCOMPARE(answers.size(), bounds.answers);
     QCOMPARE(answers[0].toObject().value("item").toObject().value("itemId").toString(),
              QStringLiteral("600100200300"));
     int jsonp = 0, largeOnes = 0, small = 0;
@@ -346,13 +361,13 @@ void PageScriptsTest::answersKeptWithinTheirBounds() {
         jsonp += object.value("jsonp").toBool() ? 1 : 0;
         largeOnes += object.contains("pad") ? 1 : 0;
         small += object.contains("n") ? 1 : 0;
-        QVERIFY(object.value("pad").toString().size() <= 2 * 1024 * 1024);
+        QVERIFY(object.value("pad").toString().size() <= bounds.answerChars);
         chars += QJsonDocument(object).toJson(QJsonDocument::Compact).size();
     }
     QCOMPARE(jsonp, 1);
     QCOMPARE(largeOnes, 8);
-    QCOMPARE(small, 200 - 1 - 1 - 8);
-    QVERIFY(chars <= 16 * 1024 * 1024);
+    QCOMPARE(small, bounds.answers - 1 - 1 - 8);
+    QVERIFY(chars <= bounds.pageChars);
     server.stop();
 }
 

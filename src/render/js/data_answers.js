@@ -4,13 +4,11 @@
 // making, before any of the page's scripts; nothing is sent anywhere: the collector asks for the
 // kept answers once the page is collected.
 //
-// Bounds: at most MaxAnswers answers, MaxAnswerChars characters each and MaxPageChars in all;
-// once a bound is reached, later answers are not kept (the item's data comes with the first).
-(function () {
+// Bounds (given by the program, gather_script.h's AnswerBounds): at most MaxAnswers answers,
+// MaxAnswerChars characters each and MaxPageChars in all; once a bound is reached, later answers
+// are not kept (the item's data comes with the first).
+(function (MaxAnswers, MaxAnswerChars, MaxPageChars) {
     "use strict";
-    var MaxAnswers = 200;
-    var MaxAnswerChars = 2 * 1024 * 1024;
-    var MaxPageChars = 16 * 1024 * 1024;
     var Reader = "__shibeiAnswers";
     if (Object.prototype.hasOwnProperty.call(window, Reader)) return;
 
@@ -66,6 +64,8 @@
         enumerable: false, writable: false, configurable: false
     });
 
+    // Data services answer JSON under many types (text/html among them); what does not parse as
+    // JSON is not kept.
     var Textual = /json|javascript|text\/plain/i;
 
     var fetch = window.fetch;

@@ -15,7 +15,7 @@ function gatherFound(document, ownId) {
     var Clone = /(^|[\s_-])(clone|cloned|duplicate)([\s_-]|$)/i;
     // A slide of the gallery that plays the video: its picture is the video's poster.
     var VideoSlide = /video|play/i;
-    var QrCode = /qr-?code|(^|[\s_\/-])qr([\s_.\/-]|$)|erweima|\u4e8c\u7ef4\u7801/i;
+    var QrCode = /qr-?code|(^|[\s_\/-])qr([\s_.\/-]|$)|erweima|\u4e8c\u7ef4\u7801|\u626b\u7801|\u626b\u4e00\u626b/i;
     // Attributes that name an item by its id alone; a handler that opens one.
     var ItemAttribute = /^data-(item|nid|goods|product|offer|spu|sku|auction)?-?(id|nid)$|^data-(item|goods|product|offer)$/i;
     var Opens = /open|item|detail|goods|product|jump|goto|href|location|nav/i;
@@ -173,9 +173,10 @@ function gatherFound(document, ownId) {
             link: up.link,
             clone: up.clone || Clone.test(names),
             video: mine === "main" ? false : up.video || (up.g === "main" && VideoSlide.test(names)),
-            // A bar fixed to the screen (the site's or the app's) holds nothing of the item.
+            // A bar fixed to the screen or stuck to its edge (the site's or the app's) holds
+            // nothing of the item.
             bar: up.bar || (!own && !!view && el.parentElement !== null &&
-                            view.getComputedStyle(el).position === "fixed")
+                            /^(fixed|sticky)$/.test(view.getComputedStyle(el).position))
         };
         if ((el.localName === "a" || el.localName === "area") && typeof el.href === "string" &&
             el.getAttribute("href")) {

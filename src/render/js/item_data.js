@@ -18,7 +18,9 @@ function readItemData(document, answers, ownId) {
     // Keys whose differing value marks an object as another item's. A SKU's own id is no item.
     var OtherItemKey = /^(item_?id|itemid|num_?iid|nid|auction_?id|offer_?id|goods_?id)$/i;
     var TitleKey = /^((item|goods|product|offer|sku)_?)?(title|name)$|^subject$/i;
-    var GalleryKey = /^(images|imgs|pics|pictures|photos|medias?|media_?list|main_?(pics|images|imgs|media)|auction_?images|item_?(pics|images|imgs)|gallery|(pic|image|img|photo)_?(list|urls?|infos?)|head_?(imgs|images|pics))$/i;
+    // The gallery's lists: images, pics, media..., bare or after the item's own words (mainPics,
+    // offerImgList, headImages); never the description's (detail images are its pictures).
+    var GalleryKey = /^((item|main|offer|goods|product|auction|head|top)_?)?(images|imgs|pics|pictures|photos|medias?|(img|image|pic|picture|photo|media)_?(list|urls?|infos?))$|^gallery$/i;
     var NameKey = /^(name|value_?name|prop_?value_?name|text|title|label|value|alias)$/i;
     var ImageKey = /^(image|img|pic|picture|photo|thumb(nail)?|(full_?path_?|original_?|big_?|large_?|main_?)?(img|image|pic|picture|photo)_?(url|uri|src|path)?|url|src|href)$/i;
     var PreferredImageKey = /full|original|big|large|origin/i;
