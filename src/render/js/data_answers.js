@@ -66,7 +66,7 @@
 
     // Data services answer JSON under many types (text/html among them); what does not parse as
     // JSON is not kept.
-    var Textual = /json|javascript|text\/plain/i;
+    var Textual = /json|javascript|text\//i;
 
     var fetch = window.fetch;
     if (typeof fetch === "function") {
