@@ -44,7 +44,7 @@ int run(const shibei::cli::Options& options) {
         const auto error = shibei::engine::probeFolder(options.folder);
         if (error != shibei::engine::WriteError::None) {
             shibei::platform::writeText(
-                stderr, "shibei-cli: cannot write into the folder: " +
+                stderr, "shibei-cli: " +
                             shibei::engine::failureText(shibei::engine::Outcome::failed(
                                 shibei::engine::failureOfWrite(error))) +
                             ": " + shibei::cli::printable(options.folder) + "\n");
