@@ -19,6 +19,7 @@ namespace {
 // bounds a dead run's leftovers wait for a later run's own writes into that folder.
 constexpr std::size_t MaxItemFolders = 4096;
 constexpr std::size_t MaxRoleFolders = 64;
+constexpr std::size_t MaxSweptFolders = 1024;
 
 void sweepNative(const std::string& native) {
     platform::removeFilesIn(native, [](std::string_view name) {
@@ -63,6 +64,11 @@ void sweepStaleTemporariesBelow(const text::Text& folder) {
         static std::mutex mutex;
         static std::set<std::string> swept;
         std::lock_guard lock(mutex);
+        // A window open for months may save into many folders: past the bound they are
+        // forgotten, which costs one more sweep of each.
+        if (swept.size() >= MaxSweptFolders) {
+            swept.clear();
+        }
         if (!swept.insert(*native).second) {
             return;
         }
