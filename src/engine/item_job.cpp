@@ -197,8 +197,7 @@ std::string writeRecord(const text::Text& path, const std::string& json) {
 }
 
 // The role folders of the plan's files (whole paths; itemFolder ends in its separator), each
-// once, then the item folder: the
-// folders that may stand empty once the pictures failed.
+// once, then the item folder: the folders that may stand empty once the pictures failed.
 std::vector<text::Text> plannedFolders(const ItemPlan& plan, const text::Text& itemFolder) {
     std::vector<text::Text> folders;
     for (const PlannedFile& file : plan.files) {
