@@ -10,6 +10,8 @@
 #include "cli/console_view.h"
 #include "cli/options.h"
 #include "engine/dispatch.h"
+#include "engine/files.h"
+#include "engine/image_fetch.h"
 #include "engine/interrupt_cleanup.h"
 #include "net/cookies.h"
 #include "platform/platform.h"
@@ -37,6 +39,18 @@ std::vector<shibei::net::Cookie> readCookieFile(const std::string& path) {
 }
 
 int run(const shibei::cli::Options& options) {
+    // Said before a page is asked for: a folder that takes no file would fail every picture.
+    if (!options.listOnly) {
+        const auto error = shibei::engine::probeFolder(options.folder);
+        if (error != shibei::engine::WriteError::None) {
+            shibei::platform::writeText(
+                stderr, "shibei-cli: " +
+                            shibei::engine::failureText(shibei::engine::Outcome::failed(
+                                shibei::engine::failureOfWrite(error))) +
+                            ": " + shibei::cli::printable(options.folder) + "\n");
+            return ExitUsage;
+        }
+    }
     shibei::cli::ConsoleView view(options.folder, options.format, options.harvest, options.quiet,
                                   options.tries, options.transfers);
     std::vector<shibei::net::Cookie> cookies;

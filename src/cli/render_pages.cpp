@@ -160,7 +160,11 @@ void saveItem(const render::OffscreenModule& module, const Options& options,
     if (result.longPicture && !result.longPicture->error.empty()) {
         view.addressFailed(page.requested, "long image: " + result.longPicture->error);
     }
-    view.itemEnded(page.requested, result.saved.counts.failed == 0);
+    if (!result.saved.recordFailure.empty()) {
+        view.addressFailed(page.requested, "item.json: " + result.saved.recordFailure);
+    }
+    view.itemEnded(page.requested,
+                   result.saved.counts.failed == 0 && result.saved.recordFailure.empty());
 }
 
 } // namespace

@@ -193,6 +193,12 @@ WriteResult writeWholeFile(const text::Text& path, const text::Bytes& body) {
     return file.commit(path);
 }
 
+WriteError probeFolder(const text::Text& folder) {
+    // One byte: a disk that is full takes an empty file but no picture.
+    TemporaryFile probe(folderWithSeparator(folder) + "probe");
+    return probe.write("", 1) ? WriteError::None : probe.error();
+}
+
 bool makeFolders(const text::Text& path) {
     const auto native = nativePathOf(path);
     return native && platform::makeFolders(*native);

@@ -78,6 +78,10 @@ private:
 // leaves nothing under the path (and an earlier file of that name as it was).
 WriteResult writeWholeFile(const text::Text& path, const text::Bytes& body);
 
+// Whether a file can be made in the folder: a temporary one is made and removed again, so the
+// answer is the file system's own (a read-only mount, a full disk, no permission).
+WriteError probeFolder(const text::Text& folder);
+
 // Creates the folders of path that do not exist yet (as `mkdir -p`); true when path is a folder
 // afterwards. A name that becomes no native path is refused.
 bool makeFolders(const text::Text& path);

@@ -6,8 +6,11 @@
 #include <string_view>
 
 #include "engine/files.h"
+#include "engine/image_fetch.h"
+#include "engine/item_folder.h"
 #include "engine/item_id.h"
 #include "engine/link_saver.h"
+#include "engine/stale_temporaries.h"
 #include "text/gb18030.h"
 #include "text/readable_bytes.h"
 
@@ -182,14 +185,30 @@ std::string withoutTime(std::string_view json) {
 }
 
 // Writes the record, unless the one there says the same but for its time: a run that found
-// everything in place changes nothing in the folder.
-void writeRecord(const text::Text& path, const std::string& json) {
+// everything in place changes nothing in the folder. Gives why it could not be written.
+std::string writeRecord(const text::Text& path, const std::string& json) {
     if (const auto there = readWholeFile(path, MaxRecordBytes)) {
         if (withoutTime(std::string_view(there->data(), there->size())) == withoutTime(json)) {
-            return;
+            return {};
         }
     }
-    (void)writeWholeFile(path, text::Bytes(json.begin(), json.end()));
+    const WriteResult written = writeWholeFile(path, text::Bytes(json.begin(), json.end()));
+    return written ? std::string() : failureText(Outcome::failed(failureOfWrite(written.error)));
+}
+
+// The role folders of the plan's files (whole paths; itemFolder ends in its separator), each
+// once, then the item folder: the folders that may stand empty once the pictures failed.
+std::vector<text::Text> plannedFolders(const ItemPlan& plan, const text::Text& itemFolder) {
+    std::vector<text::Text> folders;
+    for (const PlannedFile& file : plan.files) {
+        const text::Text role = text::concatText({itemFolder, roleFolder(file.role)});
+        if (std::find(folders.begin(), folders.end(), role) == folders.end()) {
+            folders.push_back(role);
+        }
+    }
+    // Without its separator: a link of the item folder's name is then never followed.
+    folders.push_back(itemFolder.substr(0, itemFolder.size() - 1));
+    return folders;
 }
 
 } // namespace
@@ -210,15 +229,24 @@ ItemSaved itemJob(JobView& view, const RenderedItem& item, const ItemPlan& plan,
     // saver's transfers.
     net::FetchExtras sent = extras;
     sent.referer = sent.referer.substr(0, sent.referer.find('#'));
+
     LinkSaver saver(view, JobKind::Page);
     saver.keepRecords();
     view.jobStarted(saver.job(), JobKind::Page);
     view.progressMoved(saver.job(), 0);
     const text::Text folder = folderWithSeparator(view.folderText());
+    sweepStaleTemporariesBelow(folder);
+    const text::Text id = item.id.empty() ? itemIdOf(item.address) : item.id;
+    const text::Text itemFolder =
+        plan.folder.empty() ? text::Text() : claimItemFolder(folder, plan.folder, item.address, id);
     std::vector<std::int32_t> indexes;
     const auto total = static_cast<std::int32_t>(plan.files.size());
     for (const PlannedFile& planned : plan.files) {
-        const SaveTarget target{planned.stem, planned.extensionFromBytes};
+        const SaveTarget target{plan.folder.empty()
+                                    ? planned.stem
+                                    : itemFolder + planned.stem.substr(std::min(
+                                                       plan.folder.size(), planned.stem.size())),
+                                planned.extensionFromBytes};
         indexes.push_back(saver.listed());
         saver.saveLink(item.links[planned.link].address, &sent, &target);
         view.progressMoved(saver.job(), total > 0 ? saver.listed() * 100 / total : 100);
@@ -226,7 +254,7 @@ ItemSaved itemJob(JobView& view, const RenderedItem& item, const ItemPlan& plan,
     ItemSaved saved;
     saved.counts = saver.finish();
     saved.folder =
-        plan.folder.empty() ? folder : folderWithSeparator(text::concatText({folder, plan.folder}));
+        plan.folder.empty() ? folder : folderWithSeparator(text::concatText({folder, itemFolder}));
     auto records = saver.takeRecords();
     for (std::size_t i = 0; i < indexes.size(); ++i) {
         SavedRecord& record = records[indexes[i]];
@@ -240,9 +268,12 @@ ItemSaved itemJob(JobView& view, const RenderedItem& item, const ItemPlan& plan,
         !extra.empty() || std::any_of(saved.files.begin(), saved.files.end(),
                                       [](const ItemFile& file) { return !file.path.empty(); });
     if (!plan.folder.empty() && anyFile) {
-        const text::Text id = item.id.empty() ? itemIdOf(item.address) : item.id;
-        writeRecord(text::concatText({saved.folder, RecordName}),
-                    recordText(item, plan, saved, extra, id, saved.folder.size()));
+        saved.recordFailure =
+            writeRecord(text::concatText({saved.folder, RecordName}),
+                        recordText(item, plan, saved, extra, id, saved.folder.size()));
+    }
+    if (!plan.folder.empty()) {
+        removeEmptyFolders(plannedFolders(plan, saved.folder));
     }
     view.progressMoved(saver.job(), 100);
     view.jobFinished(saver.job(), JobKind::Page, saved.counts);

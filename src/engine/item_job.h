@@ -37,6 +37,9 @@ struct ItemSaved {
                                  // folder in the flat layout
     std::vector<ItemFile> files; // in the plan's order
     JobCounts counts;
+    // Why item.json could not be written (as an image's failure reads); empty when it was, or
+    // stood already, or was not due.
+    std::string recordFailure;
 };
 
 // A file that the caller puts into the item folder once the pictures stand (the description's
@@ -62,7 +65,9 @@ std::optional<ExtraItemFile> extraItemFileAt(const ItemSaved& saved, const text:
 // there when a file of the name stands, fetched with extras, written whole; up to
 // view.transfers() at once), reports them through view, runs extraFiles when given, and writes
 // item.json in the roles layout (replacing the one of an earlier run unless only its time would
-// change).
+// change). The plan's item folder is taken only when it is free or this item's
+// (claimItemFolder); the temporaries that killed runs left in the folder's item folders are
+// swept first, and a role folder that holds nothing at the end is removed.
 ItemSaved itemJob(JobView& view, const RenderedItem& item, const ItemPlan& plan,
                   const net::FetchExtras& extras, const ExtraItemFiles& extraFiles = {});
 

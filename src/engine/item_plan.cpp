@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -42,6 +44,27 @@ bool refusedCharacter(std::string_view character) {
     // C1 controls, U+0080 to U+009F.
     return character.size() == 2 && static_cast<unsigned char>(character[0]) == 0xC2 &&
            static_cast<unsigned char>(character[1]) < 0xA0;
+}
+
+// Bidirectional controls (U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) and zero-width
+// characters (U+200B to U+200D, U+2060, U+FEFF): nothing to see, so nothing to keep.
+bool invisibleCharacter(std::string_view character) {
+    if (character.size() != 3) {
+        return false;
+    }
+    const auto first = static_cast<unsigned char>(character[0]);
+    const auto second = static_cast<unsigned char>(character[1]);
+    const auto third = static_cast<unsigned char>(character[2]);
+    if (first == 0xEF) {
+        return second == 0xBB && third == 0xBF;
+    }
+    if (first != 0xE2) {
+        return false;
+    }
+    if (second == 0x80) {
+        return (third >= 0x8B && third <= 0x8F) || (third >= 0xAA && third <= 0xAE);
+    }
+    return second == 0x81 && (third == 0xA0 || (third >= 0xA6 && third <= 0xA9));
 }
 
 void trimEnd(std::string& name) {
@@ -161,6 +184,9 @@ text::Text cleanName(const text::Text& name, std::size_t maxBytes) {
             std::min(sequenceLength(static_cast<unsigned char>(utf8[at])), utf8.size() - at);
         const std::string_view character(utf8.data() + at, length);
         at += length;
+        if (invisibleCharacter(character)) {
+            continue;
+        }
         const bool space = character == " " || refusedCharacter(character);
         if (space) {
             if (!cleaned.empty() && cleaned.back() != ' ') {
@@ -180,7 +206,19 @@ text::Text cleanName(const text::Text& name, std::size_t maxBytes) {
     return gbOf(cleaned);
 }
 
-text::Text itemFolderName(const text::Text& id, const text::Text& title) {
+std::string addressCode(const text::Text& address) {
+    const std::string_view hashed = std::string_view(address).substr(0, address.find('#'));
+    std::uint32_t hash = 2166136261u;
+    for (const char byte : hashed) {
+        hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
+    }
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(hash));
+    return digits;
+}
+
+text::Text itemFolderName(const text::Text& id, const text::Text& title,
+                          const text::Text& address) {
     text::Text joined = id;
     if (!id.empty() && !title.empty()) {
         joined += ' ';
@@ -189,8 +227,10 @@ text::Text itemFolderName(const text::Text& id, const text::Text& title) {
     // A marketplace title runs to 30 characters, 90 bytes of UTF-8: the id and the whole title
     // fit, well within a file name's 255 bytes.
     constexpr std::size_t FolderNameBytes = 160;
-    text::Text name = cleanName(joined, FolderNameBytes);
-    return name.empty() ? text::Text("item") : name;
+    const std::string code =
+        id.empty() && !address.empty() ? " [" + addressCode(address) + "]" : "";
+    text::Text name = cleanName(joined, FolderNameBytes - code.size());
+    return (name.empty() ? text::Text("item") : name) + code;
 }
 
 ItemPlan planItem(const RenderedItem& item, const ItemOptions& options,
@@ -227,7 +267,7 @@ ItemPlan planItem(const RenderedItem& item, const ItemOptions& options,
     }
 
     const text::Text id = item.id.empty() ? itemIdOf(item.address) : item.id;
-    plan.folder = itemFolderName(id, item.title);
+    plan.folder = itemFolderName(id, item.title, item.address);
     for (const ImageGroup role : RoleOrder) {
         std::vector<std::size_t> inRole;
         for (const std::size_t i : saved) {

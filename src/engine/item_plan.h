@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/rendered_item.h"
@@ -71,11 +72,20 @@ ItemPlan planItem(const RenderedItem& item, const ItemOptions& options,
 // A name made safe as one file or folder name on Linux and Windows alike (GB18030 in and out):
 // `/ \ : * ? " < > |` and control characters become spaces, runs of spaces one, no leading
 // space, no trailing dot or space, at most maxBytes bytes of UTF-8 cut at a character.
+// Bidirectional controls and zero-width characters are dropped: a page's text may hide them in
+// a title to make a name read otherwise than it sorts or compares.
 text::Text cleanName(const text::Text& name, std::size_t maxBytes = 80);
 
 // The folder name of an item: "<id> <title>" cleaned (at most 160 bytes of UTF-8); the id or the
-// title alone when the other is missing; "item" when both are.
-text::Text itemFolderName(const text::Text& id, const text::Text& title);
+// title alone when the other is missing; "item" when both are. Without an id, two items of one
+// title must not share a folder: the name then ends in the address's code, "<title> [a1b2c3d4]"
+// (addressCode), when the address is given.
+text::Text itemFolderName(const text::Text& id, const text::Text& title,
+                          const text::Text& address = {});
+
+// Eight lower-case hex digits of a 32-bit FNV-1a hash of the address without its fragment:
+// the same address gives the same code on every run and platform.
+std::string addressCode(const text::Text& address);
 
 // The folder of a role (GB18030): 主图, 颜色, 详情, 视频, 其他, 其他商品.
 text::Text roleFolder(ImageGroup group);

@@ -16,4 +16,10 @@ namespace shibei::engine {
 // costs that write, never a file under an image's name.
 void sweepStaleTemporaries(const text::Text& folder);
 
+// The same sweep in folder, in each folder directly inside it (the item folders of rendered
+// items) and in each folder directly inside those (their role folders): at most 4,096 item
+// folders and 64 folders in each, links never followed. Once per folder and process: a run's
+// own temporaries are never stale, so what dead runs left is gone after the first sweep.
+void sweepStaleTemporariesBelow(const text::Text& folder);
+
 } // namespace shibei::engine

@@ -118,6 +118,47 @@ cmp -s "$record" "$work/record-before" || fail "again: item.json changed"
 [ "$(stat -c %Y "$record")" = "$before" ] || fail "again: item.json was written again"
 check_files "$work/roles" "$roles"
 
+# A run killed mid-picture left its temporaries in the item folder and a role folder: the next
+# run into the folder sweeps them (check_files sees every file).
+dead=$(sh -c 'echo $$')
+: >"$work/roles/$top/主图/.shibei-$dead-1-2.part"
+: >"$work/roles/$top/.shibei-$dead-3-4.part"
+render roles
+check_files "$work/roles" "$roles"
+
+# Filesystems that run full or take nothing, as root (a small tmpfs): item.json that finds the
+# disk full is a failure that is told; a folder that takes no file is said before any fetch.
+if [ "$(id -u)" = 0 ]; then
+    # Exactly the pages of the pictures: they fit, item.json does not.
+    bytes=0
+    while read -r size; do
+        bytes=$((bytes + (size + 4095) / 4096 * 4096))
+    done < <(find "$work/roles/$top" -type f ! -name item.json -printf '%s\n')
+    mkdir "$work/full" "$work/readonly"
+    if mount -t tmpfs -o "size=$bytes" tmpfs "$work/full" 2>/dev/null; then
+        status=0
+        "$cli" --render --cookies "$work/cookies.txt" --dir "$work/full" "$item" \
+            >"$work/full.log" 2>"$work/full-err.log" || status=$?
+        saved=$(tree "$work/full")
+        umount "$work/full"
+        [ "$status" = 1 ] || fail "full disk: exit status $status"
+        grep -qxF "failed: $item: item.json: disk full" "$work/full-err.log" ||
+            fail "full disk: $(cat "$work/full-err.log")"
+        [ "$saved" = "$(echo "$roles" | cut -d' ' -f1 | sed 's/|/ /g' | LC_ALL=C sort)" ] ||
+            fail "full disk: saved $(echo "$saved" | tr '\n' ',')"
+    fi
+    if mount -t tmpfs -o ro,size=64k tmpfs "$work/readonly" 2>/dev/null; then
+        status=0
+        "$cli" --render --dir "$work/readonly" "$item" >"$work/readonly.log" \
+            2>"$work/readonly-err.log" || status=$?
+        umount "$work/readonly"
+        [ "$status" = 2 ] || fail "read-only folder: exit status $status"
+        [ "$(cat "$work/readonly-err.log")" = "shibei-cli: folder not writable: $work/readonly" ] ||
+            fail "read-only folder: $(cat "$work/readonly-err.log")"
+        [ ! -s "$work/readonly.log" ] || fail "read-only folder: printed $(cat "$work/readonly.log")"
+    fi
+fi
+
 # The item's id from its id parameter, never from a tracking parameter's number.
 item="$origin/item.html?item_id=600100200300&spm=a1z10.1234567"
 render tracked

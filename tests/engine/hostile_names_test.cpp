@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/item_job.h"
+#include "engine/item_plan.h"
 #include "engine/page_job.h"
 #include "loopback_server.h"
 #include "recording_view.h"
@@ -256,6 +258,41 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"FullDisk", "<dir>"}, {"FullDisk/small.jpg", ImageBody}},
                    {"failed: disk full", "saved"}}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+
+// item.json on a disk that the item's pictures filled: the pictures stand, no record and no
+// temporary is left, and the job gives the reason to its front end.
+TEST_F(HostileTest, ARecordThatCannotBeWrittenIsToldOf) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    }
+    const fs::path folder = root.path() / "images";
+    TmpfsMount mount(folder, 0, "size=64k");
+    if (!mount.mounted()) {
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
+    // All of the disk but one page: the picture takes it, and nothing is left for the record.
+    std::ofstream(folder / "filler", std::ios::binary) << std::string(60 * 1024, 'F');
+    RenderedItem item;
+    item.address = server.url("/item.htm");
+    item.id = "42";
+    item.title = "cup";
+    RenderedLink link;
+    link.address = server.url("/img/small.jpg");
+    link.group = ImageGroup::Main;
+    link.width = link.height = 400;
+    item.links.push_back(link);
+
+    const ItemSaved saved = itemJob(view, item, planItem(item, {}), {});
+
+    EXPECT_EQ(saved.counts.saved, 1);
+    EXPECT_EQ(saved.recordFailure, "disk full");
+    Files left = tree(folder);
+    EXPECT_EQ(left["filler"].size(), 60u * 1024);
+    left.erase("filler");
+    EXPECT_EQ(
+        left,
+        (Files{{"42 cup", "<dir>"}, {"42 cup/主图", "<dir>"}, {"42 cup/主图/01.jpg", ImageBody}}));
+}
 
 } // namespace
 } // namespace shibei::engine

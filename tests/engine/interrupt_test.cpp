@@ -159,5 +159,49 @@ TEST(SweepTest, RemovesOnlyTheTemporaryFilesOfGoneProcesses) {
     EXPECT_EQ(elsewhere.contents(), (std::map<std::string, std::string>{{"target.jpg", "TARGET"}}));
 }
 
+// A run killed mid-picture leaves its temporary in a role folder of an item folder: the next run
+// into the folder sweeps the item folders and their role folders too, never deeper, never
+// through a link, and never what a live process writes.
+TEST(SweepTest, ReachesTheItemFoldersAndTheirRoleFolders) {
+    TempDir folder;
+    TempDir elsewhere;
+    CaughtWriter writer(folder);
+    writer.child().sendSignal(SIGKILL);
+    ASSERT_EQ(describeStatus(writer.child().finish()), "killed by signal 9");
+    const std::string stale = temporaryName(writer.child().pid(), 7, 8);
+    const std::string live = temporaryName(::getpid(), 7, 8);
+    for (const char* made : {"item/主图/deeper", "other item"}) {
+        fs::create_directories(folder.path() / shibei::testing::pathOf(made));
+    }
+    fs::create_directory_symlink(elsewhere.path(), folder.path() / "linked");
+    elsewhere.writeFile(stale, "PART");
+    const std::vector<std::pair<std::string, bool>> files = {
+        {"item/" + stale, true},
+        {"item/主图/" + stale, true},
+        {"item/主图/" + live, false},
+        {"item/主图/01.jpg", false},
+        {"item/主图/deeper/" + stale, false},
+        {"other item/" + stale, true},
+    };
+    std::set<std::string> expected = {"item", "item/主图", "item/主图/deeper", "linked",
+                                      "other item"};
+    for (const auto& [path, swept] : files) {
+        folder.writeFile(path, "PART");
+        if (!swept) {
+            expected.insert(path);
+        }
+    }
+
+    sweepStaleTemporariesBelow(folder.str());
+
+    std::set<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+        // By its text: fs::relative would resolve the link.
+        left.insert(entry.path().string().substr(folder.path().string().size() + 1));
+    }
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(elsewhere.contents(), (std::map<std::string, std::string>{{stale, "PART"}}));
+}
+
 } // namespace
 } // namespace shibei::engine

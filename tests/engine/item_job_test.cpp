@@ -219,6 +219,94 @@ TEST_P(ItemJobTest, ASecondRunOfOtherShownSizesLeavesTheFolderAsItWas) {
     EXPECT_EQ(times(), written);
 }
 
+// One item, one folder: two items of one title and no id take a folder each, each record
+// naming its own item, and a role folder made for a picture that failed is not left behind.
+TEST_P(ItemJobTest, ItemsOfOneTitleWithoutIdKeepApart) {
+    const auto titled = [&](const std::string& page, const std::string& picture) {
+        RenderedItem made;
+        made.address = server.url(page);
+        made.title = gb("同款");
+        for (const auto& [address, group] :
+             {std::pair{picture, ImageGroup::Main},
+              std::pair{std::string("/i/gone.jpg"), ImageGroup::Other}}) {
+            RenderedLink link;
+            link.address = server.url(address);
+            link.group = group;
+            link.width = link.height = 400;
+            made.links.push_back(link);
+        }
+        return made;
+    };
+    const RenderedItem blue = titled("/goods?sku=blue", "/i/m1.jpg");
+    const RenderedItem red = titled("/goods?sku=red", "/i/red.jpg");
+    for (const RenderedItem* each : {&blue, &red}) {
+        RecordingView runView;
+        runView.folder = folder.str();
+        runView.transferCount = GetParam();
+        itemJob(runView, *each, planItem(*each, {}), {});
+        EXPECT_EQ(runView.callsOf("jobFinished"),
+                  std::vector<std::string>{"jobFinished 1 saved, 0 already there, 1 failed"});
+    }
+    const std::string blueTop = "同款 [" + addressCode(blue.address) + "]/";
+    const std::string redTop = "同款 [" + addressCode(red.address) + "]/";
+    Files tree = folder.tree();
+    const std::string blueRecord = tree[blueTop + "item.json"];
+    const std::string redRecord = tree[redTop + "item.json"];
+    EXPECT_NE(blueRecord.find("\"address\": \"" + server.url("/goods?sku=blue") + "\""),
+              std::string::npos);
+    EXPECT_NE(redRecord.find("\"address\": \"" + server.url("/goods?sku=red") + "\""),
+              std::string::npos);
+    EXPECT_NE(redRecord.find(server.url("/i/red.jpg")), std::string::npos);
+    tree.erase(blueTop + "item.json");
+    tree.erase(redTop + "item.json");
+    EXPECT_EQ(tree, (Files{{blueTop + "主图/01.jpg", Jpeg}, {redTop + "主图/01.png", Png}}));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / testing::pathOf(redTop + "其他")));
+}
+
+// A folder of the item's name is taken only when it is free or this item's: a record of another
+// id, or an entry that is no folder, sends the item on to the next variant of the name.
+TEST_P(ItemJobTest, AFolderOfAnotherItemIsNeverReused) {
+    const std::string top = "5550 春季 衬衫";
+    const std::string otherRecord = "{\n  \"address\": \"http://shop.test/item.htm?id=9999\",\n"
+                                    "  \"id\": \"9999\",\n  \"title\": \"春季 衬衫\"\n}\n";
+    // Another address of this very id (a tracking parameter more): still this item.
+    const std::string ownRecord = "{\"address\": \"http://elsewhere.test/i?id=5550&spm=1\", "
+                                  "\"id\": \"5550\"}";
+    struct Case {
+        Files before; // under the job's folder; "<dir>" makes a folder
+        std::string takes;
+    };
+    const Case cases[] = {
+        {{{top + "/item.json", otherRecord}}, top + " (2)"},
+        {{{top + "/item.json", otherRecord}, {top + " (2)", "a file"}}, top + " (3)"},
+        {{{top + "/item.json", ownRecord}}, top},
+        {{{top + "/item.json", "not a record"}}, top + " (2)"},
+        {{{top + "/主图/01.jpg", Jpeg}}, top}, // a run that died before its record
+    };
+    for (const Case& c : cases) {
+        TempDir jobFolder;
+        for (const auto& [path, body] : c.before) {
+            std::filesystem::create_directories(
+                (jobFolder.path() / testing::pathOf(path)).parent_path());
+            jobFolder.writeFile(path, body);
+        }
+        RecordingView runView;
+        runView.folder = jobFolder.str();
+        runView.transferCount = GetParam();
+        const RenderedItem rendered = item();
+        const ItemSaved saved = itemJob(runView, rendered, planItem(rendered, {}), {});
+        EXPECT_EQ(saved.folder, gb(jobFolder.str() + "/" + c.takes + "/")) << c.takes;
+        const Files tree = jobFolder.tree();
+        for (const auto& [path, body] : c.before) {
+            if (path.rfind(c.takes + "/", 0) != 0) {
+                EXPECT_EQ(tree.at(path), body) << path;
+            }
+        }
+        EXPECT_EQ(tree.at(c.takes + "/主图/01.jpg"), Jpeg) << c.takes;
+        EXPECT_NE(tree.at(c.takes + "/item.json").find("\"id\": \"5550\""), std::string::npos);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Transfers, ItemJobTest, ::testing::Values(1, 4),
                          [](const auto& info) { return "jobs" + std::to_string(info.param); });
 

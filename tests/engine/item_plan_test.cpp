@@ -50,6 +50,13 @@ TEST(CleanNameTest, GivesANameThatLinuxAndWindowsBothTake) {
         // The cut leaves no trailing space behind.
         {std::string(79, 'y') + " z", std::string(79, 'y')},
         {"", ""},
+        // Bidirectional controls and zero-width characters leave nothing behind, not a space.
+        {"abc\u202Egpj.exe", "abcgpj.exe"},
+        {"\u200E\u200F\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069红", "红"},
+        {"连\u200B衣\u200C裙\u200D \u2060\uFEFF新款", "连衣裙 新款"},
+        {"\u200Bx\u200B", "x"},
+        // Their neighbours stay: a non-breaking space, an en dash, a word joiner's neighbours.
+        {"a\u00A0b\u2013c\u2061d", "a\u00A0b\u2013c\u2061d"},
     };
     for (const NameCase& c : cases) {
         EXPECT_EQ(utf8(cleanName(gb(c.given))), c.cleaned) << c.given;
@@ -64,6 +71,21 @@ TEST(ItemFolderNameTest, JoinsIdAndTitleCleaned) {
     const std::string title30 = "汀屿美利奴羊毛圆领毛衣男女同款秋冬保暖针织衫加厚款式经典";
     EXPECT_EQ(utf8(itemFolderName("760123456789", gb(title30))), "760123456789 " + title30);
     EXPECT_EQ(itemFolderName("", ""), "item");
+
+    // Without an id the address's code keeps two items of one title apart; with one, the name
+    // stays "<id> <title>". The code is the same on every run and ignores the fragment.
+    const text::Text first = "http://shop.test/goods?sku=blue";
+    const text::Text second = "http://shop.test/goods?sku=red";
+    EXPECT_EQ(addressCode(first), addressCode("http://shop.test/goods?sku=blue#detail"));
+    EXPECT_NE(addressCode(first), addressCode(second));
+    EXPECT_EQ(addressCode(""), "811c9dc5"); // FNV-1a's offset basis: no byte hashed
+    EXPECT_EQ(addressCode("a"), "e40c292c");
+    EXPECT_EQ(utf8(itemFolderName("", gb("标题"), first)), "标题 [" + addressCode(first) + "]");
+    EXPECT_EQ(utf8(itemFolderName("", "", second)), "item [" + addressCode(second) + "]");
+    EXPECT_EQ(utf8(itemFolderName("123", gb("标题"), first)), "123 标题");
+    // A long title is cut to make room: the code is never lost.
+    const std::string name = utf8(itemFolderName("", gb(std::string(200, 'x')), first));
+    EXPECT_EQ(name, std::string(149, 'x') + " [" + addressCode(first) + "]");
 }
 
 RenderedLink link(const std::string& address, ImageGroup group, int side = 400,

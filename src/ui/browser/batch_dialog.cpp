@@ -346,7 +346,9 @@ void BatchDialog::pageDone(int row, render::RenderedPage page) {
                 dialog.rowEnded(row, true, failureCaption(result.failure));
                 return;
             }
-            dialog.itemSaved(row, result.saved, result.saved.counts.failed == 0);
+            // An item whose item.json could not be written is not whole either.
+            dialog.itemSaved(row, result.saved,
+                             result.saved.counts.failed == 0 && result.saved.recordFailure.empty());
         });
     });
 }

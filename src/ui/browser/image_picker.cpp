@@ -109,8 +109,9 @@ ImagePicker::ImagePicker(engine::RenderedItem item, const text::Text& folder,
     setWindowTitle(QString::fromUtf8("选择要下载的图片"));
     resize(760, 640);
 
-    const QString itemFolder = toQString(engine::folderWithSeparator(folder) +
-                                         engine::itemFolderName(m_item.id, m_item.title));
+    const QString itemFolder =
+        toQString(engine::folderWithSeparator(folder) +
+                  engine::itemFolderName(m_item.id, m_item.title, m_item.address));
     m_folderLabel = new QLabel(QString::fromUtf8("保存到：") + itemFolder, this);
     m_folderLabel->setObjectName(QStringLiteral("itemFolder"));
     m_folderLabel->setToolTip(itemFolder);
