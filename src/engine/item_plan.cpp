@@ -96,15 +96,17 @@ bool tooSmall(const RenderedLink& link, int minSize) {
     return link.width < minSize || link.height < minSize;
 }
 
-// The name of a colour's file after its number: its colours' names, joined.
+// The name of a colour's file after its number: its colours' names, each once, joined.
 std::string colourNames(const RenderedLink& link) {
+    std::vector<std::string> seen;
     std::string names;
     for (const text::Text& colour : link.colours) {
-        const std::string name = utf8Of(cleanName(colour, 40));
-        if (name.empty() || names.find(name) != std::string::npos) {
+        std::string name = utf8Of(cleanName(colour, 40));
+        if (name.empty() || std::find(seen.begin(), seen.end(), name) != seen.end()) {
             continue;
         }
         names += names.empty() ? name : "\xE3\x80\x81" + name; // "、"
+        seen.push_back(std::move(name));
     }
     return names;
 }
