@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "page_collector.h"
+#include "page_findings.h"
 #include "profile_cookies.h"
 #include "quiet_page.h"
 #include "text/gb18030.h"
@@ -67,6 +68,21 @@ public:
             }
             collect();
         });
+        // A page's script that eats memory past the renderer's bound (or any crash) ends the
+        // renderer: the page is told at once and its slot freed, rather than held to its bound.
+        connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+                [this](QWebEnginePage::RenderProcessTerminationStatus, int) {
+                    if (m_ended) {
+                        return;
+                    }
+                    m_collector->abandon();
+                    const text::Text requested = m_rendered.requested;
+                    m_rendered.item = {};
+                    m_rendered.item.address = requested;
+                    m_rendered.loaded = false;
+                    m_rendered.cut = "renderer";
+                    end();
+                });
         QTimer::singleShot(m_bounds.loadWaitMs, this, [this] {
             if (!m_sinceCollect.isValid()) {
                 m_rendered.loaded = true; // it answered something; what it shows is collected
@@ -112,6 +128,7 @@ private:
             [this](const Collected& collected) {
                 m_rendered.item = collected.item;
                 m_rendered.item.address = m_rendered.requested;
+                takeLandedItem(collected);
                 m_rendered.loginPage = collected.loginPage;
                 if (!collected.cut.isEmpty()) {
                     m_rendered.cut = collected.cut.toStdString();
@@ -121,6 +138,26 @@ private:
                 end();
             },
             times);
+    }
+
+    // The item is the one the page ended on (a redirect, a script that navigated while it was
+    // scrolled): its id by the address it ended on, else by its data where the address changed.
+    void takeLandedItem(const Collected& collected) {
+        const QString asked = itemIdOfAddress(m_requested);
+        QString landed = itemIdOfAddress(collected.address);
+        if (landed.isEmpty() && collected.address != m_requested) {
+            landed = QString::fromStdString(collected.item.id);
+        }
+        if (landed.isEmpty() || landed == asked) {
+            return;
+        }
+        m_rendered.item.id = landed.toStdString();
+        if (asked.isEmpty()) {
+            return; // a short link, an address with no id: nothing moved
+        }
+        m_rendered.movedTo = m_rendered.item.id;
+        const std::string shown = collected.address.toStdString();
+        m_rendered.item.address = text::utf8ToGb18030(shown).value_or(shown);
     }
 
     // Hands the page over from the event loop, where the batch may delete this run.
