@@ -9,7 +9,8 @@
 # list that grows for ever as it is scrolled is walked up to its bound and told in a note; a shop
 # list drawn by a script a moment after its load, with other items in a region named in pinyin
 # and one more behind 加载更多, gives exactly its own three items. An item page that goes to
-# another item's page (a script on its first scroll, a 302) is saved as the item it ended on, with
+# another item's page (a script on its first scroll, a 302; the page it goes to slow to come) is
+# saved as the item it ended on, with
 # a note, and once for the two addresses; a gallery that a timer draws up to 2 s after the load is
 # saved whole; a page whose script eats memory without end loses its renderer at its script heap
 # bound (set low here) and fails at once with that reason, while the page beside it is saved.
@@ -27,7 +28,8 @@ export XDG_RUNTIME_DIR="$work/runtime" SHIBEI_RENDER_LOOPBACK_ONLY=1
 # One page has 9 s in all here (60 s in use): the load wait is 3 s.
 export SHIBEI_RENDER_PAGE_BOUND_MS=9000
 
-"$site_server" --stall-under /stall/ --redirect /item/300000003.html=/item/200000002.html "$fixture" >"$work/site.log" 2>&1 &
+"$site_server" --stall-under /stall/ --redirect /item/300000003.html=/item/200000002.html \
+    --delay /item/200000002.html=1500 "$fixture" >"$work/site.log" 2>&1 &
 pids+=($!)
 site_started() { grep -q '^http://' "$work/site.log"; }
 until_true 10 site_started || fail "the site did not start"

@@ -22,6 +22,8 @@ namespace {
 constexpr QSize Viewport{1280, 900};
 // A consumer that holds a new page back is asked again after this long.
 constexpr int HeldBackMs = 50;
+// A page that navigates while it is collected is collected afresh at most this often.
+constexpr int MaxRecollections = 2;
 
 QString toQString(const text::Text& address) {
     return QString::fromStdString(text::gb18030ToUtf8(address).value_or(address));
@@ -62,7 +64,22 @@ public:
         m_collector = std::make_unique<PageCollector>(*m_page, m_requests, nullptr, keepAnswers());
         m_requested = toQString(address);
 
+        connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_navigating = true; });
         connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+            m_navigating = false;
+            // A script that navigated while the page was collected (on its first scroll, say):
+            // what it went to is collected afresh, as far as the page's bound allows; a page
+            // that goes on navigating keeps what it showed last.
+            if (m_sinceCollect.isValid() && !m_ended && m_recollections < MaxRecollections &&
+                (m_page->url() != m_collecting || m_heldForLoad)) {
+                if (!ok && m_heldForLoad) {
+                    end();
+                    return;
+                }
+                ++m_recollections;
+                m_heldForLoad = false;
+                m_sinceCollect.invalidate();
+            }
             if (!m_sinceCollect.isValid()) {
                 m_rendered.loaded = ok;
             }
@@ -114,12 +131,12 @@ public:
 
 private:
     void collect() {
-        // A page that redirects finishes once, at its end; a second finish comes from a script
-        // that navigates, and the first collection stands.
+        // A page that redirects finishes once, at its end.
         if (m_sinceCollect.isValid() || m_ended) {
             return;
         }
         m_sinceCollect.start();
+        m_collecting = m_page->url();
         CollectTimes times;
         times.collectCapMs = std::max<int>(1000, m_bounds.pageMs - m_bounds.gatherReserveMs -
                                                      static_cast<int>(m_sinceStart.elapsed()));
@@ -135,6 +152,12 @@ private:
                 }
                 m_rendered.extras.referer = collected.address.toStdString();
                 m_rendered.collectMs = static_cast<int>(m_sinceCollect.elapsed());
+                // Collected while it was going elsewhere: what it goes to is the item, once
+                // it has loaded.
+                if (m_navigating && m_recollections < MaxRecollections) {
+                    m_heldForLoad = true;
+                    return;
+                }
                 end();
             },
             times);
@@ -187,6 +210,10 @@ private:
     std::unique_ptr<PageCollector> m_collector;
     QElapsedTimer m_sinceStart;
     QElapsedTimer m_sinceCollect;
+    QUrl m_collecting; // the address the collection under way began on
+    int m_recollections = 0;
+    bool m_navigating = false;  // a load of the top frame has started and not finished
+    bool m_heldForLoad = false; // collected while navigating: waits for that load to finish
     bool m_ended = false;
 };
 
