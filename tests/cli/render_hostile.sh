@@ -10,9 +10,8 @@
 # list drawn by a script a moment after its load, with other items in a region named in pinyin
 # and one more behind 加载更多, gives exactly its own three items. An item page that goes to
 # another item's page (a script on its first scroll, a 302; the page it goes to slow to come) is
-# saved as the item it ended on, with
-# a note, and once for the two addresses; a gallery that a timer draws up to 2 s after the load is
-# saved whole; a page whose script eats memory without end loses its renderer at its script heap
+# saved as the item it ended on, with a note, and once for the two addresses; a gallery that a
+# timer draws up to 2 s after the load is saved whole; a page whose script eats memory without end loses its renderer at its script heap
 # bound (set low here) and fails at once with that reason, while the page beside it is saved.
 set -euo pipefail
 cli=$1
