@@ -64,7 +64,10 @@ public:
         m_collector = std::make_unique<PageCollector>(*m_page, m_requests, nullptr, keepAnswers());
         m_requested = toQString(address);
 
-        connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_navigating = true; });
+        // Only a load that began after the collection: a page that never ends its first load
+        // is collected as it stands.
+        connect(m_page, &QWebEnginePage::loadStarted, this,
+                [this] { m_navigating = m_sinceCollect.isValid(); });
         connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
             m_navigating = false;
             // A script that navigated while the page was collected (on its first scroll, say):
