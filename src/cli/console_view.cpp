@@ -163,6 +163,13 @@ void ConsoleView::addressNote(const text::Text& address, const std::string& text
     }
 }
 
+void ConsoleView::itemMoved(const text::Text& address, const text::Text& id) {
+    std::lock_guard lock(m_mutex);
+    if (!m_quiet) {
+        printLine(m_err, "note: " + printable(address) + " went to item " + printable(id));
+    }
+}
+
 engine::JobCounts ConsoleView::totals() const {
     std::lock_guard lock(m_mutex);
     return m_totals;

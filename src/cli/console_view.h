@@ -46,6 +46,8 @@ public:
     void addressFailed(const text::Text& address, const std::string& reason);
     // "note: ADDRESS: TEXT" on stderr, unless quiet; the exit status stays as it is.
     void addressNote(const text::Text& address, const std::string& text);
+    // "note: ADDRESS went to item ID": the page of ADDRESS ended on another item's page.
+    void itemMoved(const text::Text& address, const text::Text& id);
 
     // The tally of every job so far.
     engine::JobCounts totals() const;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include <variant>
 
 #include "engine/files.h"
+#include "engine/item_id.h"
 #include "engine/item_saving.h"
 #include "offscreen_module.h"
 #include "platform/platform.h"
@@ -118,7 +120,10 @@ private:
 };
 
 // The failed line's reason for an item that saved nothing.
-std::string failureReason(engine::ItemFailure failure) {
+std::string failureReason(engine::ItemFailure failure, const std::string& cut) {
+    if (cut == "renderer") {
+        return "the page's renderer ended (crashed or out of memory)";
+    }
     switch (failure) {
     case engine::ItemFailure::TimedOut:
         return "no image found (the page did not answer in time)";
@@ -133,9 +138,10 @@ std::string failureReason(engine::ItemFailure failure) {
     return "no image found";
 }
 
-// Saves one rendered page as its item. Thread: the saving thread; one page at a time, so the
-// view's address and bar are this item's and the transfers of --jobs serve one item at a time.
-void saveItem(const render::OffscreenModule& module, const Options& options,
+// Saves one rendered page as its item; true when it was saved. Thread: the saving thread; one page
+// at a time, so the view's address and bar are this item's and the transfers of --jobs serve one
+// item at a time.
+bool saveItem(const render::OffscreenModule& module, const Options& options,
               const render::RenderedPage& page, ConsoleView& view) {
     engine::ItemSaveRequest request = render::saveRequestOf(page);
     request.options.layout = options.flatLayout ? engine::Layout::Flat : engine::Layout::Roles;
@@ -153,9 +159,9 @@ void saveItem(const render::OffscreenModule& module, const Options& options,
     const engine::ItemSaveResult result =
         engine::saveRenderedItem(view, request, module.writeLongImage);
     if (result.failure != engine::ItemFailure::None) {
-        view.addressFailed(page.requested, failureReason(result.failure));
+        view.addressFailed(page.requested, failureReason(result.failure, page.cut));
         view.itemEnded(page.requested, false);
-        return;
+        return false;
     }
     if (result.longPicture && !result.longPicture->error.empty()) {
         view.addressFailed(page.requested, "long image: " + result.longPicture->error);
@@ -165,7 +171,35 @@ void saveItem(const render::OffscreenModule& module, const Options& options,
     }
     view.itemEnded(page.requested,
                    result.saved.counts.failed == 0 && result.saved.recordFailure.empty());
+    return true;
 }
+
+// The items saved in this run, by id, with the address that saved each: two addresses that end
+// on one item (a redirect, two spellings of its address) save it once. Thread: the saving thread.
+class ItemsTaken {
+public:
+    // Saves the page unless its item was saved before under another address.
+    void save(const render::OffscreenModule& module, const Options& options,
+              const render::RenderedPage& page, ConsoleView& view) {
+        if (!page.movedTo.empty()) {
+            view.itemMoved(page.requested, page.movedTo);
+        }
+        const text::Text id =
+            page.item.id.empty() ? engine::itemIdOf(page.item.address) : page.item.id;
+        if (const auto taken = m_saved.find(id); !id.empty() && taken != m_saved.end()) {
+            view.addressNote(page.requested,
+                             "the same item as " + printable(taken->second) + ": saved once");
+            view.itemEnded(page.requested, true);
+            return;
+        }
+        if (saveItem(module, options, page, view) && !id.empty()) {
+            m_saved.emplace(id, page.requested);
+        }
+    }
+
+private:
+    std::map<text::Text, text::Text> m_saved;
+};
 
 } // namespace
 
@@ -197,8 +231,9 @@ RenderRun renderPages(const Options& options, const std::vector<net::Cookie>& co
     }
     PageQueue queue;
     std::thread saver([&] {
+        ItemsTaken taken;
         while (std::optional<render::RenderedPage> page = queue.pop()) {
-            saveItem(module, options, *page, view);
+            taken.save(module, options, *page, view);
         }
     });
     render::OffscreenHooks hooks;

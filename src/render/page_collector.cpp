@@ -75,6 +75,10 @@ void PageCollector::collect(const QString& requested, std::function<void(const C
     m_passes = 0;
     m_outOfSteps = false;
     m_changes = -1;
+    m_added = -1;
+    m_addedAt = 0;
+    m_addedSince = false;
+    m_shown = false;
     // Changes before the collection began are the loading that the load event ended.
     m_changedAt = -m_times.quietMs;
     waitQuiet([this] { startPass(-1); });
@@ -137,6 +141,54 @@ void PageCollector::noteRead(const QVariant& read) {
         m_changedAt = m_clock.elapsed();
     }
     m_changes = changes;
+    const double added = settled.value(QStringLiteral("added")).toDouble();
+    if (m_added >= 0 && added != m_added) {
+        m_addedAt = m_clock.elapsed();
+        m_addedSince = true;
+    }
+    m_added = added;
+    m_shown = settled.value(QStringLiteral("shown")).toBool();
+}
+
+bool PageCollector::drawingLate() const {
+    return (m_addedSince || !m_shown) && m_clock.elapsed() - m_addedAt < m_times.lateQuietMs;
+}
+
+void PageCollector::settleLate() {
+    if (!drawingLate() || overdue()) {
+        askFrames();
+        return;
+    }
+    const double before = m_added;
+    lookLate(m_run, [this, before] {
+        // What was added meanwhile may wait below or above where the pass left the page, and its
+        // requests have only begun: one more pass over it where the passes allow.
+        if (m_added == before || m_passes >= m_times.maxPasses || overdue()) {
+            askFrames();
+            return;
+        }
+        waitQuiet([this] { afterPass(); });
+    });
+}
+
+void PageCollector::lookLate(int run, std::function<void()> then) {
+    QTimer::singleShot(m_times.pollMs, this, [this, run, then = std::move(then)]() mutable {
+        if (!m_page || run != m_run) {
+            return;
+        }
+        m_page->runJavaScript(settleReadScript(), CollectorWorld,
+                              [this, run, then = std::move(then)](const QVariant& read) mutable {
+                                  if (run != m_run) {
+                                      return;
+                                  }
+                                  noteRead(read);
+                                  if (!drawingLate() || overdue()) {
+                                      then();
+                                      return;
+                                  }
+                                  lookLate(run, std::move(then));
+                              });
+    });
 }
 
 void PageCollector::startPass(int from) {
@@ -178,7 +230,7 @@ void PageCollector::afterPass() {
         return;
     }
     if (++m_passes >= m_times.maxPasses || overdue()) {
-        askFrames();
+        settleLate();
         return;
     }
     m_page->runJavaScript(passChangeScript(), CollectorWorld,
@@ -189,7 +241,7 @@ void PageCollector::afterPass() {
                               bool read = false;
                               const double top = from.toDouble(&read);
                               if (!read || top < 0) {
-                                  askFrames();
+                                  settleLate();
                               } else {
                                   startPass(static_cast<int>(top));
                               }

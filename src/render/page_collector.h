@@ -13,6 +13,11 @@
 // a document grew below its place, a further pass scrolls through it from there. Every wait and
 // the number of passes are bounded (CollectTimes), and so is the whole collection.
 //
+// A gallery that a timer draws a moment after the load event: once a picture has been added
+// since the collection began, or while the page has shown none yet, the collection ends only
+// after nothing has added a picture for lateQuietMs (as the shop walk settles its lists). A page
+// that showed its pictures at its load and added none is not held for it.
+//
 // The page needs a viewport: a page that no view shows is 0 x 0 and hidden in Qt 6.4, and its
 // lazy images never load. The window's browser passes its own page; the command line's comes
 // from an offscreen host.
@@ -48,6 +53,7 @@ struct Collected {
 struct CollectTimes {
     int quietMs = 300;        // no request and no change for this long: the page has gone quiet
     int quietCapMs = 10000;   // one wait ends after this long, quiet or not
+    int lateQuietMs = 2500;   // no picture added for this long, where the page draws them late
     int pendingCapMs = 10000; // a request unanswered for this long (since it left) holds no more
     int pollMs = 50;          // between two looks at the page while waiting
     int stepMs = 40;          // between two screens: a frame or two for observers to fire
@@ -78,6 +84,11 @@ private:
     void waitQuiet(std::function<void()> then);
     void lookQuiet(int run, qint64 waitFrom, std::function<void()> then);
     void noteRead(const QVariant& read);
+    // After the passes: waits while the page may still be drawing its pictures, then goes on to
+    // another pass over what was added, or to the gathering.
+    void settleLate();
+    void lookLate(int run, std::function<void()> then);
+    bool drawingLate() const;
     // from: where the top frame begins this pass, CSS pixels; -1: where it stands.
     void startPass(int from);
     void scrollStep(int run, int step);
@@ -101,6 +112,13 @@ private:
     // The documents' change count at the last look; -1: the agent has not answered yet.
     double m_changes = -1;
     qint64 m_changedAt = 0; // on m_clock
+    // The count of changes that added a picture at the last look (-1: none yet), when the last
+    // of them was seen (on m_clock; 0: none since collect()), and whether the top frame has shown
+    // a picture.
+    double m_added = -1;
+    qint64 m_addedAt = 0;
+    bool m_addedSince = false;
+    bool m_shown = false;
 };
 
 } // namespace shibei::render

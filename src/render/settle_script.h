@@ -20,8 +20,10 @@ QString settleAgentScript();
 // Takes the finished requests of every frame that were not taken before and asks the frames of
 // other origins for theirs (they arrive by the next read); gives {"finished": [[address, when
 // its last hop began, ms since the epoch], ...], "changes": the sum of the frames' change
-// counts}. A change of the sum between two reads is a change of the page. Gives null where the
-// agent has not run.
+// counts, "added": the sum of the counts of those changes that added an element that is or holds
+// a picture, "shown": whether the top frame has drawn a picture yet, 100 px or more on a side}. A
+// change of a sum between two reads is a change of the page. Gives null where the agent has not
+// run.
 QString settleReadScript();
 
 // Marks the beginning of a pass: what is added from now on is new.

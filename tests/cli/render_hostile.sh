@@ -8,7 +8,11 @@
 # tracking pixel never answers is saved as it stood at its shortened bound, with a note; a shop
 # list that grows for ever as it is scrolled is walked up to its bound and told in a note; a shop
 # list drawn by a script a moment after its load, with other items in a region named in pinyin
-# and one more behind 加载更多, gives exactly its own three items.
+# and one more behind 加载更多, gives exactly its own three items. An item page that goes to
+# another item's page (a script on its first scroll, a 302; the page it goes to slow to come) is
+# saved as the item it ended on, with a note, and once for the two addresses; a gallery that a
+# timer draws up to 2 s after the load is saved whole; a page whose script eats memory without end loses its renderer at its script heap
+# bound (set low here) and fails at once with that reason, while the page beside it is saved.
 set -euo pipefail
 cli=$1
 site_server=$2
@@ -23,7 +27,8 @@ export XDG_RUNTIME_DIR="$work/runtime" SHIBEI_RENDER_LOOPBACK_ONLY=1
 # One page has 9 s in all here (60 s in use): the load wait is 3 s.
 export SHIBEI_RENDER_PAGE_BOUND_MS=9000
 
-"$site_server" --stall-under /stall/ "$fixture" >"$work/site.log" 2>&1 &
+"$site_server" --stall-under /stall/ --redirect /item/300000003.html=/item/200000002.html \
+    --delay /item/200000002.html=1500 "$fixture" >"$work/site.log" 2>&1 &
 pids+=($!)
 site_started() { grep -q '^http://' "$work/site.log"; }
 until_true 10 site_started || fail "the site did not start"
@@ -76,4 +81,36 @@ status=0
 [ "$status" = 0 ] || fail "late list: exit status $status"
 [ "$(cat "$work/late.log")" = "$(printf '%s/goods/detail.htm?id=%s\n' "$origin" 880000001 \
     "$origin" 880000002 "$origin" 880000003)" ] || fail "late list: $(tr '\n' ' ' <"$work/late.log")"
+# Both addresses end on item 200000002: one folder, under its id and title, with its own two
+# pictures (not the asked page's a.jpg).
+mkdir "$work/moved" "$work/hog"
+status=0
+"$cli" --render --pages 1 --dir "$work/moved" "$origin/item/100000001.html" \
+    "$origin/item/300000003.html" >"$work/moved.log" 2>"$work/moved-err.log" || status=$?
+[ "$status" = 0 ] || fail "moved: exit status $status"
+[ "$(ls "$work/moved")" = "200000002 landed item" ] || fail "moved: folders $(ls "$work/moved")"
+[ "$(cd "$work/moved/200000002 landed item" && cat -- */*.jpg | md5sum)" = \
+    "$(cat "$fixture/img/d.jpg" "$fixture/img/e.jpg" | md5sum)" ] || fail "moved: other pictures"
+for asked in 100000001 300000003; do
+    grep -qxF "note: $origin/item/$asked.html went to item 200000002" "$work/moved-err.log" ||
+        fail "moved: no note for $asked"
+done
+grep -qF "note: $origin/item/300000003.html: the same item as $origin/item/100000001.html" \
+    "$work/moved-err.log" || fail "moved: not told as the same item"
+
+for page in late_gallery late_gallery_more; do
+    render "$page" "$page.html"
+    [ "$status" = 0 ] || fail "$page: exit status $status"
+    [ "$(ls "$work/$page" | tr '\n' ' ')" = "a.jpg b.jpg c.jpg d.jpg e.jpg " ] ||
+        fail "$page: saved $(ls "$work/$page")"
+done
+
+status=0
+SHIBEI_RENDER_SCRIPT_MEMORY_MB=48 "$cli" --render --pages 2 --layout flat --dir "$work/hog" \
+    "$origin/memory_hog.html" "$origin/dialogs.html" >"$work/hog.log" 2>"$work/hog-err.log" ||
+    status=$?
+[ "$status" = 1 ] || fail "memory hog: exit status $status"
+grep -qxF "failed: $origin/memory_hog.html: the page's renderer ended (crashed or out of memory)" \
+    "$work/hog-err.log" || fail "memory hog: $(grep memory_hog "$work/hog-err.log")"
+[ "$(ls "$work/hog" | tr '\n' ' ')" = "a.jpg b.jpg " ] || fail "memory hog: saved $(ls "$work/hog")"
 echo "render_hostile: passed"

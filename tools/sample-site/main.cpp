@@ -24,6 +24,7 @@
 // query, or, where it has a query ("/shop/item.html?id=700128"), only that path with exactly that
 // query, so that a shop may wall some of its items; given several times, each is a wall;
 // --delay PATH=MS answers PATH only after MS milliseconds, as a slow description service would;
+// --redirect PATH=TARGET answers PATH (its query ignored) with a 302 to TARGET;
 // an image address with a CDN variant suffix ("X.jpg_60x60.jpg_.webp") is answered with the image
 // X.jpg, and a query is no part of the file's name.
 //
@@ -153,7 +154,8 @@ int main(int argc, char* argv[]) {
     std::string folder;
     bool secondOrigin = false;
     std::vector<std::string> cookieWalls;
-    std::map<std::string, int> delays; // path -> milliseconds
+    std::map<std::string, int> delays;            // path -> milliseconds
+    std::map<std::string, std::string> redirects; // path -> where it sends
     std::vector<std::string> refererOnly;
     bool usage = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -177,6 +179,14 @@ int main(int argc, char* argv[]) {
                 break;
             }
             delays[delay.substr(0, equals)] = std::max(0, std::atoi(delay.c_str() + equals + 1));
+        } else if (arguments[i] == "--redirect" && i + 1 < arguments.size()) {
+            const std::string& redirect = arguments[++i];
+            const std::size_t equals = redirect.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                usage = true;
+                break;
+            }
+            redirects[redirect.substr(0, equals)] = redirect.substr(equals + 1);
         } else if (arguments[i] == "--stall-for" && i + 1 < arguments.size()) {
             stallSeconds = std::max(1, std::atoi(arguments[++i].c_str()));
         } else if (folder.empty()) {
@@ -190,7 +200,8 @@ int main(int argc, char* argv[]) {
         std::cerr
             << "usage: shibei-sample-site [--log] [--stall-under PREFIX [--stall-for SECONDS]]"
                " [--trickle-under PREFIX] [--second-origin] [--cookie-wall PATH]..."
-               " [--delay PATH=MS]... [--referer-only PREFIX]... FOLDER\n";
+               " [--delay PATH=MS]... [--redirect PATH=TARGET]... [--referer-only PREFIX]..."
+               " FOLDER\n";
         return 2;
     }
     const std::filesystem::path root = std::filesystem::canonical(folder);
@@ -227,6 +238,10 @@ int main(int argc, char* argv[]) {
         }
         if (isWalled(cookieWalls, request) && !hasSessionCookie(request)) {
             response.set_redirect("/login.html?next=" + asQueryValue(request.target));
+            return;
+        }
+        if (const auto redirect = redirects.find(request.path); redirect != redirects.end()) {
+            response.set_redirect(redirect->second);
             return;
         }
         if (const auto delay = delays.find(request.path); delay != delays.end()) {

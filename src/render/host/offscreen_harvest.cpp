@@ -29,11 +29,33 @@ void setUnset(const char* name, const QByteArray& value) {
     }
 }
 
+// The bound on a page's script heap, MiB. Each page has a renderer process of its own, so
+// --pages 8 may hold eight times this: it is what keeps a page whose script allocates without end
+// from taking the machine (V8 ends that renderer, and the page fails alone) while leaving a
+// heavy item page (rarely past 200 MiB of script heap) room. A per-process address-space limit
+// (RLIMIT_AS) cannot serve instead: V8 reserves its heap cages as gigabytes of address space up
+// front, and a renderer under such a limit would not start. What the bound leaves out (decoded
+// pictures, array buffers) lives outside the script heap. Tests set it low with
+// SHIBEI_RENDER_SCRIPT_MEMORY_MB.
+constexpr int ScriptHeapMiB = 512;
+
+QByteArray scriptHeapFlag() {
+    bool given = false;
+    const int asked = qEnvironmentVariableIntValue("SHIBEI_RENDER_SCRIPT_MEMORY_MB", &given);
+    const int mib = given && asked >= 16 ? asked : ScriptHeapMiB;
+    return "--js-flags=--max-old-space-size=" + QByteArray::number(mib);
+}
+
 } // namespace
 
 void prepareOffscreenEnvironment() {
     setUnset("QT_QPA_PLATFORM", "offscreen");
     setUnset("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    // Added to flags that the caller gave too, unless they set the script engine's own.
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--js-flags")) {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + ' ' + scriptHeapFlag());
+    }
     // WebEngine's sandbox will not run as root.
     if (::geteuid() == 0) {
         setUnset("QTWEBENGINE_DISABLE_SANDBOX", "1");

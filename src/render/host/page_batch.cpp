@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "page_collector.h"
+#include "page_findings.h"
 #include "profile_cookies.h"
 #include "quiet_page.h"
 #include "text/gb18030.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr QSize Viewport{1280, 900};
 // A consumer that holds a new page back is asked again after this long.
 constexpr int HeldBackMs = 50;
+// A page that navigates while it is collected is collected afresh at most this often.
+constexpr int MaxRecollections = 2;
 
 QString toQString(const text::Text& address) {
     return QString::fromStdString(text::gb18030ToUtf8(address).value_or(address));
@@ -61,12 +64,45 @@ public:
         m_collector = std::make_unique<PageCollector>(*m_page, m_requests, nullptr, keepAnswers());
         m_requested = toQString(address);
 
+        // Only a load that began after the collection: a page that never ends its first load
+        // is collected as it stands.
+        connect(m_page, &QWebEnginePage::loadStarted, this,
+                [this] { m_navigating = m_sinceCollect.isValid(); });
         connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+            m_navigating = false;
+            // A script that navigated while the page was collected (on its first scroll, say):
+            // what it went to is collected afresh, as far as the page's bound allows; a page
+            // that goes on navigating keeps what it showed last.
+            if (m_sinceCollect.isValid() && !m_ended && m_recollections < MaxRecollections &&
+                (m_page->url() != m_collecting || m_heldForLoad)) {
+                if (!ok && m_heldForLoad) {
+                    end();
+                    return;
+                }
+                ++m_recollections;
+                m_heldForLoad = false;
+                m_sinceCollect.invalidate();
+            }
             if (!m_sinceCollect.isValid()) {
                 m_rendered.loaded = ok;
             }
             collect();
         });
+        // A page's script that eats memory past the renderer's bound (or any crash) ends the
+        // renderer: the page is told at once and its slot freed, rather than held to its bound.
+        connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+                [this](QWebEnginePage::RenderProcessTerminationStatus, int) {
+                    if (m_ended) {
+                        return;
+                    }
+                    m_collector->abandon();
+                    const text::Text requested = m_rendered.requested;
+                    m_rendered.item = {};
+                    m_rendered.item.address = requested;
+                    m_rendered.loaded = false;
+                    m_rendered.cut = "renderer";
+                    end();
+                });
         QTimer::singleShot(m_bounds.loadWaitMs, this, [this] {
             if (!m_sinceCollect.isValid()) {
                 m_rendered.loaded = true; // it answered something; what it shows is collected
@@ -98,12 +134,12 @@ public:
 
 private:
     void collect() {
-        // A page that redirects finishes once, at its end; a second finish comes from a script
-        // that navigates, and the first collection stands.
+        // A page that redirects finishes once, at its end.
         if (m_sinceCollect.isValid() || m_ended) {
             return;
         }
         m_sinceCollect.start();
+        m_collecting = m_page->url();
         CollectTimes times;
         times.collectCapMs = std::max<int>(1000, m_bounds.pageMs - m_bounds.gatherReserveMs -
                                                      static_cast<int>(m_sinceStart.elapsed()));
@@ -112,15 +148,42 @@ private:
             [this](const Collected& collected) {
                 m_rendered.item = collected.item;
                 m_rendered.item.address = m_rendered.requested;
+                takeLandedItem(collected);
                 m_rendered.loginPage = collected.loginPage;
                 if (!collected.cut.isEmpty()) {
                     m_rendered.cut = collected.cut.toStdString();
                 }
                 m_rendered.extras.referer = collected.address.toStdString();
                 m_rendered.collectMs = static_cast<int>(m_sinceCollect.elapsed());
+                // Collected while it was going elsewhere: what it goes to is the item, once
+                // it has loaded.
+                if (m_navigating && m_recollections < MaxRecollections) {
+                    m_heldForLoad = true;
+                    return;
+                }
                 end();
             },
             times);
+    }
+
+    // The item is the one the page ended on (a redirect, a script that navigated while it was
+    // scrolled): its id by the address it ended on, else by its data where the address changed.
+    void takeLandedItem(const Collected& collected) {
+        const QString asked = itemIdOfAddress(m_requested);
+        QString landed = itemIdOfAddress(collected.address);
+        if (landed.isEmpty() && collected.address != m_requested) {
+            landed = QString::fromStdString(collected.item.id);
+        }
+        if (landed.isEmpty() || landed == asked) {
+            return;
+        }
+        m_rendered.item.id = landed.toStdString();
+        if (asked.isEmpty()) {
+            return; // a short link, an address with no id: nothing moved
+        }
+        m_rendered.movedTo = m_rendered.item.id;
+        const std::string shown = collected.address.toStdString();
+        m_rendered.item.address = text::utf8ToGb18030(shown).value_or(shown);
     }
 
     // Hands the page over from the event loop, where the batch may delete this run.
@@ -150,6 +213,10 @@ private:
     std::unique_ptr<PageCollector> m_collector;
     QElapsedTimer m_sinceStart;
     QElapsedTimer m_sinceCollect;
+    QUrl m_collecting; // the address the collection under way began on
+    int m_recollections = 0;
+    bool m_navigating = false;  // a load of the top frame has started and not finished
+    bool m_heldForLoad = false; // collected while navigating: waits for that load to finish
     bool m_ended = false;
 };
 

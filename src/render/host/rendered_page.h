@@ -17,16 +17,20 @@ namespace shibei::render {
 
 struct RenderedPage {
     text::Text requested;
-    bool loaded = false;       // the page (or the page it went to) arrived
-    bool loginPage = false;    // it asked for a password or went to a login address
-    engine::RenderedItem item; // its address is the one requested
+    bool loaded = false;    // the page (or the page it went to) arrived
+    bool loginPage = false; // it asked for a password or went to a login address
+    // Its address is the one requested, unless the page went to another item (movedTo): then
+    // the address it ended on, and that item's id.
+    engine::RenderedItem item;
+    text::Text movedTo; // the id of the other item that the page went to; empty: it stayed
     // How the browser fetched the page's images: its user agent, the page as referer.
     net::FetchExtras extras;
     // The profile's cookies once the page was collected, for the image fetches.
     std::vector<net::Cookie> cookies;
     int collectMs = 0; // from the page's load event to the end of the collection
     // Why the page was cut at a bound, for a note: "loading" (no load event in time: collected
-    // as it stood), "time", "scroll steps", "pictures"; empty when it was not.
+    // as it stood), "time", "scroll steps", "pictures", "renderer" (its renderer process ended:
+    // a crash, or its script's memory bound); empty when it was not.
     std::string cut;
 };
 

@@ -11,7 +11,7 @@
     // A block that a page reserves for what it shows when seen; smaller elements that hold no
     // picture (a ticking countdown's digits, a badge) are no reason for another pass.
     var MinBlockPx = 40;
-    var state = {finished: [], changes: 0, tracking: false, unseen: [], unseenLost: false,
+    var state = {finished: [], changes: 0, added: 0, tracking: false, unseen: [], unseenLost: false,
                  markHeight: 0, markId: 0, reports: []};
     window.__shibeiSettle = state;
     // [address, when its last hop began (ms since the epoch)]
@@ -68,14 +68,15 @@
             });
         }).observe({type: "resource", buffered: true});
     } catch (e) {}
-    // A change that can bring a picture: an element that is or holds one added, an address of
-    // one set. No layout is read here: this runs all through the page's loading.
+    // A change that can bring a picture: an element that is or holds one added ("added"), an
+    // address of one set ("set"); "" for any other. No layout is read here: this runs all through
+    // the page's loading.
     function counts(record) {
         if (record.type === "attributes") {
             var name = record.attributeName || "";
             return PictureTags.test(record.target.tagName) &&
                    (name === "src" || name === "srcset" || name === "poster" ||
-                    name.lastIndexOf("data-", 0) === 0);
+                    name.lastIndexOf("data-", 0) === 0) ? "set" : "";
         }
         var any = false;
         for (var i = 0; i < record.addedNodes.length; ++i) {
@@ -90,11 +91,13 @@
                 state.unseenLost = true;
             }
         }
-        return any;
+        return any ? "added" : "";
     }
     new MutationObserver(function (records) {
         for (var i = 0; i < records.length; ++i) {
-            if (counts(records[i])) ++state.changes;
+            var change = counts(records[i]);
+            if (change) ++state.changes;
+            if (change === "added") ++state.added;
         }
     }).observe(document, {childList: true, subtree: true, attributes: true});
 
@@ -115,10 +118,11 @@
             }
             if (!kept) {
                 if (state.reports.length >= MaxReports) return;
-                kept = {source: event.source, changes: 0, fresh: false};
+                kept = {source: event.source, changes: 0, added: 0, fresh: false};
                 state.reports.push(kept);
             }
             kept.changes = Number(report.changes) || 0;
+            kept.added = Number(report.added) || 0;
             // A report sent before the frame saw the latest mark says nothing about this pass.
             kept.fresh = report.mark === state.markId && !!report.fresh;
         });
@@ -131,7 +135,8 @@
             state.markId = event.data.mark;
         }
         window.top.postMessage({shibeiSettled: {finished: state.finished.splice(0),
-                                                changes: state.changes, fresh: state.fresh(),
+                                                changes: state.changes, added: state.added,
+                                                fresh: state.fresh(),
                                                 mark: state.markId}}, "*");
     });
 })
