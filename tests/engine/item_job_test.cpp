@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/files.h"
 #include "loopback_server.h"
 #include "net/cookies.h"
 #include "picture_bytes.h"
@@ -295,7 +296,8 @@ TEST_P(ItemJobTest, AFolderOfAnotherItemIsNeverReused) {
         runView.transferCount = GetParam();
         const RenderedItem rendered = item();
         const ItemSaved saved = itemJob(runView, rendered, planItem(rendered, {}), {});
-        EXPECT_EQ(saved.folder, gb(jobFolder.str() + "/" + c.takes + "/")) << c.takes;
+        EXPECT_EQ(saved.folder, gb(jobFolder.str() + FolderSeparator + c.takes + FolderSeparator))
+            << c.takes;
         const Files tree = jobFolder.tree();
         for (const auto& [path, body] : c.before) {
             if (path.rfind(c.takes + "/", 0) != 0) {
