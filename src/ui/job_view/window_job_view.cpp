@@ -421,9 +421,15 @@ std::shared_ptr<WindowJobView> attachJobView(MainWindow& window) {
     window.setJobView(view);
     QObject::connect(&window, &MainWindow::goingAway, &window, [view] { view->forgetWindow(); });
     QObject::connect(window.downloadButton(), &QPushButton::clicked, &window, [&window, view] {
-        const auto start = [view] { engine::onDownloadClicked(view); };
+        // The text as typed when the job was asked for: a question asked first takes the focus,
+        // and the box's own rule on losing it must not change the address that then runs.
+        const QString typed = window.addressBox()->text();
+        const auto start = [view, &window, typed] {
+            setBoxText(*window.addressBox(), typed);
+            engine::onDownloadClicked(view);
+        };
         // Without an address nothing would be saved, so the folder does not matter yet.
-        if (window.addressBox()->text().trimmed().isEmpty()) {
+        if (typed.trimmed().isEmpty()) {
             start();
             return;
         }
