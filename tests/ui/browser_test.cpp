@@ -447,32 +447,49 @@ void BrowserTest::pageJobWithoutImagesOffersTheBrowser() {
 
 void BrowserTest::noImageQuestionNamesTheCause_data() {
     QTest::addColumn<QByteArray>("page");
+    // Typed into the address box; empty: the served page. "PORT" stands for the server's port.
+    QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("says");
+    const QString page;
     // .gif is chosen: three .jpg/.png links are left out by it, the page link is no image.
     QTest::newRow("format") << QByteArray(R"(<img src="http://127.0.0.1:9/a.jpg">)"
                                           R"(<img src="http://127.0.0.1:9/b.png">)"
                                           R"(<a href="http://127.0.0.1:9/shop.htm">)"
                                           R"(<img src="http://127.0.0.1:9/c.jpg">)")
-                            << QStringLiteral("formatNotice")
+                            << page << QStringLiteral("formatNotice")
                             << QString::fromUtf8("这一页有 3 个图片链接，都不是所选的格式 .gif");
-    QTest::newRow("login") << QByteArray(R"(<form><input type="password" name="p"></form>)")
+    QTest::newRow("login") << QByteArray(R"(<form><input type="password" name="p"></form>)") << page
                            << QStringLiteral("browserOffer") << QString::fromUtf8("这一页是登录页");
-    QTest::newRow("none") << QByteArray("<p>nothing</p>") << QStringLiteral("browserOffer")
+    QTest::newRow("none") << QByteArray("<p>nothing</p>") << page << QStringLiteral("browserOffer")
                           << QString::fromUtf8("这一页没有任何图片链接");
+    // Causes before the page: a word, a host that does not answer, a status. No browser offer.
+    QTest::newRow("a word") << QByteArray() << QString::fromUtf8("连衣裙")
+                            << QStringLiteral("causeNotice")
+                            << QString::fromUtf8("“连衣裙”不是网址");
+    QTest::newRow("no answer") << QByteArray() << QStringLiteral("http://127.0.0.1:9/p.html")
+                               << QStringLiteral("causeNotice")
+                               << QString::fromUtf8("网站没有应答：127.0.0.1（连接被拒绝）");
+    QTest::newRow("404") << QByteArray() << QStringLiteral("http://127.0.0.1:PORT/gone.html")
+                         << QStringLiteral("causeNotice")
+                         << QString::fromUtf8("商品页打不开：服务器回答 HTTP 404");
 }
 
-// The question after a job that listed nothing says why; a format that left every image link
-// out is told as such, without the browser's offer.
+// The question after a job that listed nothing says its cause first; a format that left every
+// image link out, a word that is no address, a host that did not answer and a status are told
+// as such, without the browser's offer.
 void BrowserTest::noImageQuestionNamesTheCause() {
     QFETCH(QByteArray, page);
+    QFETCH(QString, typed);
     QFETCH(QString, shown);
     QFETCH(QString, says);
     testing::LoopbackServer server;
     server.serve("/p.html", page.toStdString(), "text/html");
     server.start();
     m_window->formatBox()->setCurrentIndex(m_window->formatBox()->findText(QStringLiteral(".gif")));
-    m_window->addressBox()->setText(QString::fromStdString(server.url("/p.html")));
+    const QString port = QString::number(server.port());
+    m_window->addressBox()->setText(typed.isEmpty() ? QString::fromStdString(server.url("/p.html"))
+                                                    : QString(typed).replace("PORT", port));
     QTest::mouseClick(m_window->downloadButton(), Qt::LeftButton);
     QMessageBox* box = nullptr;
     QVERIFY(testing::waitUntil([&] {
@@ -480,9 +497,12 @@ void BrowserTest::noImageQuestionNamesTheCause() {
         return box != nullptr && box->isVisible();
     }));
     QVERIFY2(box->text().startsWith(says), qPrintable(box->text()));
-    const QString other = shown == QLatin1String("formatNotice") ? QStringLiteral("browserOffer")
-                                                                 : QStringLiteral("formatNotice");
-    QCOMPARE(m_window->findChild<QMessageBox*>(other), nullptr);
+    for (const QString other : {QStringLiteral("formatNotice"), QStringLiteral("browserOffer"),
+                                QStringLiteral("causeNotice")}) {
+        if (other != shown) {
+            QCOMPARE(m_window->findChild<QMessageBox*>(other), nullptr);
+        }
+    }
     box->close();
     m_window->formatBox()->setCurrentIndex(0);
 }
