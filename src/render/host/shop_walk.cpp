@@ -6,6 +6,7 @@
 #include <QWebEngineView>
 
 #include "image_requests.h"
+#include "page_findings.h"
 #include "quiet_page.h"
 #include "script_resources.h"
 #include "text/gb18030.h"
@@ -26,7 +27,7 @@ QString toQString(const text::Text& address) {
 
 QString shopStepScript() {
     static const QString script =
-        scriptCall({"regions.js", "item_id_rule.js", "item_id.js"}, "shop_step.js");
+        scriptCall({"regions.js", "item_id_rule.js", "item_id.js", "item_card.js"}, "shop_step.js");
     return script;
 }
 
@@ -77,6 +78,7 @@ void ShopWalk::loadPage(const QString& address) {
     m_pageItems = 0;
     m_height = -1;
     m_atBottom = false;
+    m_login = false;
     m_pageStart = m_clock.elapsed();
     m_lastChange = m_pageStart;
     const int run = ++m_run;
@@ -146,13 +148,23 @@ void ShopWalk::noteItems(const QVariant& read) {
     if (map.isEmpty()) {
         return; // between two documents
     }
+    // A document of the web that is past its parsing is there, whether or not its load event
+    // came; the view's first blank page is not.
+    const QUrl shown(map.value(QStringLiteral("href")).toString());
+    const QVariantList items = map.value(QStringLiteral("items")).toList();
+    if ((shown.scheme() == QLatin1String("http") || shown.scheme() == QLatin1String("https")) &&
+        (map.value(QStringLiteral("ready")).toString() != QLatin1String("loading") ||
+         !items.isEmpty())) {
+        m_listing.loaded = true;
+    }
+    m_login = items.isEmpty() && looksLikeLogin(map.value(QStringLiteral("password")).toBool(),
+                                                shown.toString(), m_visited.last());
     const double height = map.value(QStringLiteral("height")).toDouble();
     if (height != m_height) {
         m_height = height;
         m_lastChange = m_clock.elapsed();
     }
     m_atBottom = map.value(QStringLiteral("bottom")).toBool();
-    const QVariantList items = map.value(QStringLiteral("items")).toList();
     for (const QVariant& entry : items) {
         const QVariantList pair = entry.toList();
         if (pair.size() != 2) {
@@ -187,7 +199,12 @@ void ShopWalk::pageDone() {
     }
     // A next page that brought nothing new is the last one: a pager that goes round, or one
     // whose next button is never disabled.
-    if (m_listing.listPages > 1 && m_pageItems == 0) {
+    // A login page leads nowhere: its links and buttons are the login's.
+    if (m_pageItems == 0 && m_login && m_listing.listPages > 1) {
+        m_listing.notes.push_back("list page " + std::to_string(m_listing.listPages) +
+                                  " is a login page: stopped there");
+    }
+    if ((m_listing.listPages > 1 || m_login) && m_pageItems == 0) {
         finish();
         return;
     }
@@ -223,6 +240,7 @@ void ShopWalk::afterNext(const QVariant& read) {
         m_steps = 0;
         m_pageItems = 0;
         m_atBottom = false;
+        m_login = false;
         m_pageStart = m_clock.elapsed();
         m_lastChange = m_pageStart;
         const int run = m_run;
@@ -244,6 +262,7 @@ void ShopWalk::finish() {
     }
     m_finished = true;
     ++m_run;
+    m_listing.loginPage = m_listing.items.empty() && m_listing.listPages == 1 && m_login;
     QTimer::singleShot(0, this, [this] {
         if (m_done) {
             m_done(std::move(m_listing));
