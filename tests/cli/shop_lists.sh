@@ -16,8 +16,10 @@ source "$(dirname "$0")/../support/script_helpers.sh"
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime" SHIBEI_RENDER_LOOPBACK_ONLY=1
 
-"$site_server" --second-origin --delay /img/banner.jpg=2000 --stall-under /stall/ \
-    --cookie-wall /walled.html "$fixtures" >"$work/site.log" 2>&1 &
+# The banner of late.html takes 2 s, mobile.html itself answers after 3.5 s (longer than a list
+# page may stand still before it is taken as read), the pixel of late.html?pixel never answers.
+"$site_server" --second-origin --delay /img/banner.jpg=2000 --delay /mobile.html=3500 \
+    --stall-under /stall/ --cookie-wall /walled.html "$fixtures" >"$work/site.log" 2>&1 &
 pids+=($!)
 site_started() { [ "$(grep -c '^http://' "$work/site.log")" = 2 ]; }
 until_true 10 site_started || fail "the sample site did not start"
@@ -47,7 +49,8 @@ forms.html | --limit 5 | O/product/view?id=7100000001 O/product/view?id=71000000
 # Cards and data of other sellers and shops, the shopkeeper's strip of other shops' items on
 # another host, an unnamed strip that only the data tells.
 sellers.html | | O/item.html?id=7200000001 O/item.html?id=7200000002 O/item.html?id=7200000003 O/item.html?id=7200000004 | 8200000001 8200000002 8200000003 8200000004 8200000005 8200000006
-# The list's own cards on a mobile host; another region on that host is not the list's.
+# The list's own cards on a mobile host; another region on that host is not the list's. The list
+# answers late.
 mobile.html | | O2/item.html?id=7300000001 O2/item.html?id=7300000002 O2/item.html?id=7300000003 O2/item.html?id=7300000004 | 8300000001 8300000002
 # A slow banner; a tracking pixel that never answers.
 late.html | --limit 2 | O/item.html?id=7400000001 O/item.html?id=7400000002 | 7400000003

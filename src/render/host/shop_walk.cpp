@@ -62,6 +62,7 @@ void ShopWalk::start(const text::Text& address, std::function<void(ShopListing)>
         if (ok) {
             m_listing.loaded = true;
         }
+        m_pageThere = true;
         // A page that navigates (a pager's button that loads the next page) is walked from its
         // top again; what was taken stays taken.
         m_lastChange = m_clock.elapsed();
@@ -73,6 +74,8 @@ void ShopWalk::start(const text::Text& address, std::function<void(ShopListing)>
 
 void ShopWalk::loadPage(const QString& address) {
     m_visited.append(address);
+    m_pageThere = false;
+    m_leaving = m_lastHref;
     ++m_listing.listPages;
     m_steps = 0;
     m_pageItems = 0;
@@ -131,7 +134,7 @@ void ShopWalk::step() {
             pageDone();
             return;
         }
-        if (m_atBottom && now - m_lastChange >= m_bounds.settleMs) {
+        if (m_pageThere && m_atBottom && now - m_lastChange >= m_bounds.settleMs) {
             pageDone();
             return;
         }
@@ -149,12 +152,16 @@ void ShopWalk::noteItems(const QVariant& read) {
         return; // between two documents
     }
     // A document of the web that is past its parsing is there, whether or not its load event
-    // came; the view's first blank page is not.
-    const QUrl shown(map.value(QStringLiteral("href")).toString());
+    // came; the view's first blank page is not, nor the page before while the next one has not
+    // answered yet.
+    m_lastHref = map.value(QStringLiteral("href")).toString();
+    const QUrl shown(m_lastHref);
     const QVariantList items = map.value(QStringLiteral("items")).toList();
     if ((shown.scheme() == QLatin1String("http") || shown.scheme() == QLatin1String("https")) &&
         (map.value(QStringLiteral("ready")).toString() != QLatin1String("loading") ||
-         !items.isEmpty())) {
+         !items.isEmpty()) &&
+        m_lastHref != m_leaving) {
+        m_pageThere = true;
         m_listing.loaded = true;
     }
     m_login = items.isEmpty() && looksLikeLogin(map.value(QStringLiteral("password")).toBool(),

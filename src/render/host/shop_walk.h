@@ -96,6 +96,11 @@ private:
     double m_height = -1;
     bool m_atBottom = false;
     bool m_login = false; // the current list page, as last read, looks like a login page
+    // The current list page's document was read, or its load ended: until then, a list that is
+    // slow to answer is waited for (within its time), not taken as an empty one.
+    bool m_pageThere = false;
+    QString m_lastHref; // the address of the document last read
+    QString m_leaving;  // the list page's that a next link left, still shown until the next answers
     bool m_finished = false;
 };
 

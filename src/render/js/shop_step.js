@@ -73,10 +73,16 @@
         }
         return card;
     }
+    // Asked of the same regions for every card in them: each answered once.
+    var furnitureOf = new Map();
     function furniture(el) {
-        return Others.test(regionNamesOf(el)) || Furniture.test(regionNamesOf(el)) ||
-               FurnitureTag.test(el.localName) ||
-               FurnitureRole.test(el.getAttribute("role") || "") || titledAsOthers(el);
+        if (!furnitureOf.has(el)) {
+            furnitureOf.set(el, Others.test(regionNamesOf(el)) || Furniture.test(regionNamesOf(el)) ||
+                                FurnitureTag.test(el.localName) ||
+                                FurnitureRole.test(el.getAttribute("role") || "") ||
+                                titledAsOthers(el));
+        }
+        return furnitureOf.get(el);
     }
     // The seller and shop ids that an element and those around it name, nearest first.
     function sellersOf(el) {
