@@ -238,12 +238,15 @@ RenderRun renderPages(const Options& options, const std::vector<net::Cookie>& co
     });
     render::OffscreenHooks hooks;
     hooks.shopListed = [&](const text::Text& list, const std::vector<text::Text>& items,
-                           const std::vector<std::string>& notes, bool listLoaded) {
+                           const std::vector<std::string>& notes, render::ShopList state) {
         for (const std::string& note : notes) {
             view.addressNote(list, note);
         }
-        if (!listLoaded) {
+        if (state == render::ShopList::NotLoaded) {
             view.addressFailed(list, "the shop's list did not load");
+        } else if (state == render::ShopList::LoginPage) {
+            view.addressFailed(list, "the shop's list is a login page (sign in: --cookies or "
+                                     "--profile)");
         } else if (items.empty()) {
             view.addressFailed(list, "no item found");
         }

@@ -580,13 +580,16 @@ QString itemTitleOf(const PageItem& item) {
     return withoutShopName(collapsed(item.documentTitle));
 }
 
-bool looksLikeLogin(const PageFindings& findings, const QString& requested) {
-    if (findings.passwordField) {
+bool looksLikeLogin(bool passwordField, const QString& shown, const QString& requested) {
+    if (passwordField) {
         return true;
     }
-    const QUrl shown(findings.address);
-    return shown != QUrl(requested) &&
-           shown.path().contains(QLatin1String("login"), Qt::CaseInsensitive);
+    const QUrl at(shown);
+    return at != QUrl(requested) && at.path().contains(QLatin1String("login"), Qt::CaseInsensitive);
+}
+
+bool looksLikeLogin(const PageFindings& findings, const QString& requested) {
+    return looksLikeLogin(findings.passwordField, findings.address, requested);
 }
 
 } // namespace shibei::render

@@ -101,6 +101,9 @@ inline constexpr int FurnitureBelow = 100;
 inline constexpr int SpacerAtMost = 10;
 
 // A page that asks for a password, or an address that went to one with "login" in its path.
+// shown: where the page is; requested: where it was asked for. The item pages and the shop
+// walk's list pages are told by this one rule.
+bool looksLikeLogin(bool passwordField, const QString& shown, const QString& requested);
 bool looksLikeLogin(const PageFindings& findings, const QString& requested);
 
 } // namespace shibei::render

@@ -26,16 +26,6 @@ origin=$(sed -n 1p "$work/site.log")
 address() { echo "$origin/shop/item.html?id=$1"; }
 tree() { (cd "$1" && find . -type f -printf '%P\n' | LC_ALL=C sort); }
 
-# run NAME STATUS ARGUMENTS...: one run into $work/NAME (made if need be), which must end with
-# STATUS; its output in NAME.log and NAME-err.log.
-run() {
-    local name=$1 expected=$2 status=0
-    shift 2
-    mkdir -p "$work/$name"
-    "$cli" --render --dir "$work/$name" "$@" >"$work/$name.log" 2>"$work/$name-err.log" ||
-        status=$?
-    [ "$status" = "$expected" ] || fail "$name: exit status $status"
-}
 # same_folders A B: the same files, byte for byte, but item.json's time line.
 same_folders() {
     [ "$(tree "$1")" = "$(tree "$2")" ] || return 1

@@ -140,7 +140,10 @@ std::vector<text::Text> walkShops(QWebEngineProfile& profile, const OffscreenReq
                 found.push_back(std::move(item));
             }
         }
-        if (hooks.shopListed && !hooks.shopListed(list, found, listing.notes, listing.loaded)) {
+        const ShopList state = listing.loginPage ? ShopList::LoginPage
+                               : listing.loaded  ? ShopList::Read
+                                                 : ShopList::NotLoaded;
+        if (hooks.shopListed && !hooks.shopListed(list, found, listing.notes, state)) {
             continue;
         }
         items.insert(items.end(), found.begin(), found.end());

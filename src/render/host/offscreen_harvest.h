@@ -33,13 +33,17 @@ struct OffscreenRequest {
     std::size_t limit = 0; // render at most this many items (0: all)
 };
 
+// How a shop's list came: read (its document was there, whether or not its load event came),
+// never there, or a login page in its place.
+enum class ShopList { Read, NotLoaded, LoginPage };
+
 // Called on the calling thread while the run goes on.
 struct OffscreenHooks {
     // With shop, each list's walk as it ends: the items it found (new ones only), and notes on
     // where a bound cut it. Returning false renders none of the items (they were only to be
     // listed).
     std::function<bool(const text::Text& list, const std::vector<text::Text>& items,
-                       const std::vector<std::string>& notes, bool loaded)>
+                       const std::vector<std::string>& notes, ShopList state)>
         shopListed;
     // A page begins to load.
     std::function<void(const text::Text& address)> started;
