@@ -5,7 +5,8 @@
 namespace shibei::render {
 
 QString gatherScript(const QString& answers) {
-    return scriptCall({"regions.js", "item_id_rule.js", "item_id.js", "gather.js", "item_data.js"},
+    return scriptCall({"regions.js", "item_id_rule.js", "item_id.js", "gather.js", "item_data.js",
+                       "verification.js"},
                       "gather_page.js", answers);
 }
 
