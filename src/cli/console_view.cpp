@@ -157,6 +157,18 @@ void ConsoleView::addressFailed(const text::Text& address, const std::string& re
     printLine(m_err, "failed: " + printable(address) + ": " + reason);
 }
 
+void ConsoleView::addressNotTried(const text::Text& address, const std::string& reason) {
+    std::lock_guard lock(m_mutex);
+    m_addressUnanswered = true;
+    ++m_itemsNotTried;
+    printLine(m_err, "not tried: " + printable(address) + ": " + reason);
+}
+
+void ConsoleView::printNotice(const std::string& line) {
+    std::lock_guard lock(m_mutex);
+    printLine(m_err, line);
+}
+
 void ConsoleView::addressNote(const text::Text& address, const std::string& text) {
     std::lock_guard lock(m_mutex);
     if (!m_quiet) {
@@ -236,6 +248,11 @@ void ConsoleView::itemEnded(const text::Text& address, bool saved) {
     }
     ++(saved ? m_itemsSaved : m_itemsFailed);
     drawProgress();
+}
+
+int ConsoleView::itemsNotTried() const {
+    std::lock_guard lock(m_mutex);
+    return m_itemsNotTried;
 }
 
 std::pair<int, int> ConsoleView::items() const {

@@ -57,6 +57,11 @@ std::vector<ExtraItemFile> longPictureEntries(const LongPicture& picture, const 
 ItemSaveResult saveRenderedItem(JobView& view, const ItemSaveRequest& request,
                                 const LongPictureWriter& writeLongPicture) {
     ItemSaveResult result;
+    // A captcha's picture would pass for the item's: nothing of that page is planned.
+    if (request.verification) {
+        result.failure = ItemFailure::Verification;
+        return result;
+    }
     result.plan =
         planItem(request.item, request.options, request.chosen ? &*request.chosen : nullptr);
     if (result.plan.files.empty()) {

@@ -6,7 +6,7 @@ namespace shibei::render {
 
 QString gatherScript(const QString& answers) {
     return scriptCall({"regions.js", "item_id_rule.js", "item_id.js", "item_card.js", "gather.js",
-                       "item_data.js"},
+                       "item_data.js", "verification.js"},
                       "gather_page.js", answers);
 }
 

@@ -415,6 +415,7 @@ PageFindings parseFindings(const QString& json) {
     const QJsonObject page = QJsonDocument::fromJson(json.toUtf8()).object();
     findings.address = page.value(QLatin1String("address")).toString();
     findings.passwordField = page.value(QLatin1String("password")).toBool();
+    findings.verificationShown = page.value(QLatin1String("verify")).toBool();
     findings.full = page.value(QLatin1String("full")).toBool();
     findings.found = foundIn(page.value(QLatin1String("found")).toArray());
     for (const QJsonValue& value : page.value(QLatin1String("frames")).toArray()) {
@@ -590,6 +591,52 @@ bool looksLikeLogin(bool passwordField, const QString& shown, const QString& req
 
 bool looksLikeLogin(const PageFindings& findings, const QString& requested) {
     return looksLikeLogin(findings.passwordField, findings.address, requested);
+}
+
+const VerificationAddresses& verificationAddresses() {
+    // What the big marketplaces' anti-robot walls (and the captcha services that sites embed)
+    // put into the address they redirect to: /_____tmd_____/punish, /sec/verify, /security-check,
+    // sec.example.com/..., captcha.example.com/...
+    static const VerificationAddresses addresses{
+        {"punish", "captcha", "verify", "security-check", "securitycheck", "checkcode", "nocaptcha",
+         "antibot", "x5sec"},
+        {"sec", "captcha", "verify"},
+    };
+    return addresses;
+}
+
+bool looksLikeVerification(const PageFindings& findings, const QString& requested) {
+    if (findings.passwordField) {
+        return false;
+    }
+    if (findings.verificationShown) {
+        return true;
+    }
+    // An address of the site's own that names such a word is the item's as it was asked for.
+    const QUrl shown(findings.address);
+    const QUrl asked(requested);
+    if (shown.isEmpty() ||
+        shown.adjusted(QUrl::RemoveFragment) == asked.adjusted(QUrl::RemoveFragment)) {
+        return false;
+    }
+    const VerificationAddresses& table = verificationAddresses();
+    if (shown.host() != asked.host()) {
+        const QString label = shown.host().section(QLatin1Char('.'), 0, 0);
+        for (const char* word : table.hostLabels) {
+            if (label.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) {
+                return true;
+            }
+        }
+    }
+    const QStringList segments = shown.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& segment : segments) {
+        for (const char* word : table.pathWords) {
+            if (segment.contains(QLatin1String(word), Qt::CaseInsensitive)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 } // namespace shibei::render

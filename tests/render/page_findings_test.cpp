@@ -336,6 +336,41 @@ TEST(PageFindingsTest, TellsALoginPage) {
     EXPECT_TRUE(looksLikeLogin(findings, QStringLiteral("http://shop.test/item.html")));
 }
 
+// Where the page ended, and what it showed: the site's verification address only when the page
+// went there, never a word of the item's own address; a password field makes it a login page.
+TEST(PageFindingsTest, TellsAVerificationPage) {
+    const QString item = QStringLiteral("http://shop.test/item/700204.html");
+    struct Row {
+        const char* address; // where the page ended
+        bool shown;          // verification.js saw a slider or captcha box
+        bool password;
+        bool verification;
+    } const rows[] = {
+        {"http://shop.test/punish?x=5d1c", false, false, true},
+        {"http://shop.test/_____tmd_____/punish?x5secdata=a", false, false, true},
+        {"http://shop.test/security-check/slide.html", false, false, true},
+        {"https://sec.shop.test/query.htm?smApp=item", false, false, true},
+        {"http://shop.test/Captcha/index.html", false, false, true},
+        {"http://shop.test/item/700204.html", true, false, true},
+        {"http://shop.test/item/700204.html", false, false, false},
+        {"http://shop.test/item/700205.html", false, false, false},
+        {"http://secure.shop.test/item/700204.html", false, false, false},
+        {"http://shop.test/login.html?next=/verify", false, true, false},
+        {"http://shop.test/item/700204.html", true, true, false},
+    };
+    for (const Row& row : rows) {
+        PageFindings findings;
+        findings.address = QString::fromUtf8(row.address);
+        findings.verificationShown = row.shown;
+        findings.passwordField = row.password;
+        EXPECT_EQ(looksLikeVerification(findings, item), row.verification) << row.address;
+    }
+    // An item whose own address names such a word is no verification page.
+    PageFindings own;
+    own.address = QStringLiteral("http://shop.test/verify-kit/700206.html");
+    EXPECT_FALSE(looksLikeVerification(own, own.address));
+}
+
 // The data's title, else og:title, else the heading, else the document's title without the
 // shop's name.
 TEST(PageFindingsTest, ItemTitle) {

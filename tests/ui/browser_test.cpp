@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -226,6 +228,7 @@ private slots:
     void failedPicturesOfASaveAreRetriedWhereTheyBelong();
     void batchSavesEachItemWithTheLogin();
     void batchTakesAShopAndStopsKeepingWhatWasSaved();
+    void batchWaitsForTheSellerToAnswerTheSite();
     void commandLineLeavesTheOpenProfileAlone();
 
 private:
@@ -851,6 +854,73 @@ void BrowserTest::batchSavesEachItemWithTheLogin() {
                  .value(QStringLiteral("batch/folder"))
                  .toString(),
              QString::fromStdString(batchFolder.str()));
+}
+
+// A site that asks for verification from its 4th item on: the run holds that site's items, the
+// browser window shows the slider page, and once the seller has answered it (the slider takes
+// the browser on to the site's answer) the held items are shown again and saved, with no press
+// on any button; the wait field spaces the site's pages meanwhile.
+void BrowserTest::batchWaitsForTheSellerToAnswerTheSite() {
+    QProcess site;
+    QStringList arguments{QStringLiteral("--lifted-by"), QStringLiteral("/verified.html")};
+    for (const char* walled : {"700204", "700205"}) {
+        arguments << QStringLiteral("--redirect")
+                  << QStringLiteral("/item/%1.html=/punish?x=5d1c").arg(QLatin1String(walled));
+    }
+    site.start(QStringLiteral(SHIBEI_SAMPLE_SITE_PATH),
+               arguments << QStringLiteral(SHIBEI_PUSH_BACK_SITE));
+    const auto ended = qScopeGuard([&site] {
+        site.kill();
+        site.waitForFinished();
+    });
+    QVERIFY(site.waitForStarted());
+    QVERIFY(testing::waitUntil([&site] { return site.canReadLine(); }, 10000));
+    const QString origin = QString::fromUtf8(site.readLine()).trimmed();
+
+    const testing::TempDir folder;
+    BatchDialog& dialog = *openBatchDialog(*m_window);
+    dialog.folderBox()->setText(QString::fromStdString(folder.str()));
+    dialog.waitBox()->setValue(0.2);
+    QStringList items;
+    for (const char* id : {"700201", "700202", "700203", "700204", "700205"}) {
+        items << origin + QStringLiteral("/item/%1.html").arg(QLatin1String(id));
+    }
+    dialog.addressesBox()->setPlainText(items.join(QLatin1Char('\n')));
+    QSignalSpy runEnded(&dialog, &BatchDialog::runEnded);
+    QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
+
+    QTableWidget& table = *dialog.itemTable();
+    const auto state = [&](int row) { return table.item(row, BatchDialog::StateColumn)->text(); };
+    QVERIFY(testing::waitUntil([&] { return state(3).startsWith(QString::fromUtf8("等待验证")); },
+                               60000));
+    const auto browser = qobject_cast<BrowserWindow*>([] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QStringLiteral("browserWindow")) {
+                return widget;
+            }
+        }
+        return static_cast<QWidget*>(nullptr);
+    }());
+    QVERIFY(browser != nullptr);
+    QVERIFY(testing::waitUntil([&] {
+        return browser->view()->url().path() == QStringLiteral("/punish") &&
+               !browser->view()->page()->isLoading();
+    }));
+    QCOMPARE(runEnded.size(), 0);
+    QVERIFY(state(4) != QString::fromUtf8("完成"));
+
+    // The seller drags the slider to its end.
+    browser->view()->page()->runJavaScript(QStringLiteral(
+        "document.getElementById('nc_1_n1z').dispatchEvent(new MouseEvent('mouseup'))"));
+    QVERIFY(testing::waitUntil([&] { return runEnded.size() == 1; }, 60000));
+    for (int row = 0; row < table.rowCount(); ++row) {
+        QCOMPARE(state(row), QString::fromUtf8("完成"));
+    }
+    QCOMPARE(dialog.summaryLabel()->text(), QString::fromUtf8("5 个商品已保存，0 个失败"));
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(folder.str()),
+                           std::filesystem::directory_iterator()),
+             5);
+    dialog.close();
 }
 
 // 整个店铺 walks the shop's list into the table, item by item; 停止 ends the run where it stands:

@@ -212,7 +212,15 @@ std::string runOffscreen(const OffscreenRequest& request, const OffscreenHooks& 
                     hooks.done(std::move(page));
                 }
             };
+            batchHooks.notTried = [&](std::size_t index, PushBack why) {
+                if (hooks.notTried) {
+                    hooks.notTried(taken[index], why);
+                }
+            };
             batchHooks.mayStart = hooks.mayStart;
+            HostRules rules;
+            rules.waitSeconds = request.waitSeconds;
+            batch.setHostRules(rules);
             batchHooks.finished = [&] { loop.quit(); };
             batch.start(taken, std::move(batchHooks));
             if (batch.running()) {
