@@ -305,6 +305,9 @@ RenderRun renderPages(const Options& options, const std::vector<net::Cookie>& co
         } else if (state == render::ShopList::LoginPage) {
             view.addressFailed(list, "the shop's list is a login page (sign in: --cookies or "
                                      "--profile)");
+        } else if (state == render::ShopList::Verification) {
+            view.addressFailed(list, "the site asked for verification instead of the shop's list "
+                                     "(solve it in the window's browser, or try later)");
         } else if (items.empty()) {
             view.addressFailed(list, "no item found");
         }

@@ -606,14 +606,20 @@ const VerificationAddresses& verificationAddresses() {
 }
 
 bool looksLikeVerification(const PageFindings& findings, const QString& requested) {
-    if (findings.passwordField) {
+    return looksLikeVerification(findings.passwordField, findings.verificationShown,
+                                 findings.address, requested);
+}
+
+bool looksLikeVerification(bool passwordField, bool verificationShown, const QString& at,
+                           const QString& requested) {
+    if (passwordField) {
         return false;
     }
-    if (findings.verificationShown) {
+    if (verificationShown) {
         return true;
     }
     // An address of the site's own that names such a word is the item's as it was asked for.
-    const QUrl shown(findings.address);
+    const QUrl shown(at);
     const QUrl asked(requested);
     if (shown.isEmpty() ||
         shown.adjusted(QUrl::RemoveFragment) == asked.adjusted(QUrl::RemoveFragment)) {

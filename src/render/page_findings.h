@@ -110,6 +110,10 @@ bool looksLikeLogin(const PageFindings& findings, const QString& requested);
 // The site asked for verification instead of the page: a slider or captcha box on show, or the
 // page went to the site's verification address (VerificationAddresses). A page that asks for a
 // password is a login page, whatever else it shows.
+// shown: where the page is; requested: where it was asked for. The item pages and the shop walk's
+// list pages are told by this one rule.
+bool looksLikeVerification(bool passwordField, bool verificationShown, const QString& shown,
+                           const QString& requested);
 bool looksLikeVerification(const PageFindings& findings, const QString& requested);
 
 // The addresses that sites send a client to when they want it verified, as data: a word that a

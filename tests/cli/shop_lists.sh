@@ -3,7 +3,8 @@
 # (tests/data/shop-lists): each gives exactly the shop's items, in the list's order, and none of
 # those of its header, banner, promotions, recommendations or other sellers; --limit counts the
 # shop's items only. A list whose banner is slow or whose tracking pixel never answers has its
-# items read all the same and saved, and a list address that is a login page is told as one.
+# items read all the same and saved, and a list address that is a login page or the site's
+# verification is told as one.
 set -euo pipefail
 cli=$1
 site_server=$2
@@ -79,4 +80,10 @@ for page in walled.html signin.html; do
         "$work/login-${page%.html}-err.log" || fail "$page: not told as a login page"
     ! grep -q "no item found" "$work/login-${page%.html}-err.log" || fail "$page: no item found"
 done
+# A list that sends the client to the site's slider: told as verification, no item taken (not the
+# slider page's own feedback link).
+run checkpoint 1 --shop "$origin/checkpoint.html"
+grep -qF "failed: $origin/checkpoint.html: the site asked for verification instead of the shop's list" \
+    "$work/checkpoint-err.log" || fail "checkpoint: not told as verification"
+[ -z "$(find "$work/checkpoint" -mindepth 1)" ] || fail "checkpoint: saved $(ls "$work/checkpoint")"
 echo "shop_lists: passed"

@@ -500,7 +500,7 @@ void BrowserTest::noImageQuestionNamesTheCause() {
         return box != nullptr && box->isVisible();
     }));
     QVERIFY2(box->text().startsWith(says), qPrintable(box->text()));
-    for (const QString other : {QStringLiteral("formatNotice"), QStringLiteral("browserOffer"),
+    for (const QString& other : {QStringLiteral("formatNotice"), QStringLiteral("browserOffer"),
                                 QStringLiteral("causeNotice")}) {
         if (other != shown) {
             QCOMPARE(m_window->findChild<QMessageBox*>(other), nullptr);

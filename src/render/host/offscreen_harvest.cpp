@@ -140,9 +140,10 @@ std::vector<text::Text> walkShops(QWebEngineProfile& profile, const OffscreenReq
                 found.push_back(std::move(item));
             }
         }
-        const ShopList state = listing.loginPage ? ShopList::LoginPage
-                               : listing.loaded  ? ShopList::Read
-                                                 : ShopList::NotLoaded;
+        const ShopList state = listing.loginPage      ? ShopList::LoginPage
+                               : listing.verification ? ShopList::Verification
+                               : listing.loaded       ? ShopList::Read
+                                                      : ShopList::NotLoaded;
         if (hooks.shopListed && !hooks.shopListed(list, found, listing.notes, state)) {
             continue;
         }

@@ -36,8 +36,8 @@ struct OffscreenRequest {
 };
 
 // How a shop's list came: read (its document was there, whether or not its load event came),
-// never there, or a login page in its place.
-enum class ShopList { Read, NotLoaded, LoginPage };
+// never there, or a login page or the site's verification in its place.
+enum class ShopList { Read, NotLoaded, LoginPage, Verification };
 
 // Called on the calling thread while the run goes on.
 struct OffscreenHooks {

@@ -26,8 +26,9 @@ QString toQString(const text::Text& address) {
 } // namespace
 
 QString shopStepScript() {
-    static const QString script =
-        scriptCall({"regions.js", "item_id_rule.js", "item_id.js", "item_card.js"}, "shop_step.js");
+    static const QString script = scriptCall(
+        {"regions.js", "item_id_rule.js", "item_id.js", "item_card.js", "verification.js"},
+        "shop_step.js");
     return script;
 }
 
@@ -82,6 +83,7 @@ void ShopWalk::loadPage(const QString& address) {
     m_height = -1;
     m_atBottom = false;
     m_login = false;
+    m_verification = false;
     m_pageStart = m_clock.elapsed();
     m_lastChange = m_pageStart;
     const int run = ++m_run;
@@ -164,15 +166,19 @@ void ShopWalk::noteItems(const QVariant& read) {
         m_pageThere = true;
         m_listing.loaded = true;
     }
-    m_login = items.isEmpty() && looksLikeLogin(map.value(QStringLiteral("password")).toBool(),
-                                                shown.toString(), m_visited.last());
+    const bool password = map.value(QStringLiteral("password")).toBool();
+    m_login = items.isEmpty() && looksLikeLogin(password, shown.toString(), m_visited.last());
+    // The site's verification in the list's place: its links (a feedback link, a help page's)
+    // are no items of the shop.
+    m_verification = looksLikeVerification(password, map.value(QStringLiteral("verify")).toBool(),
+                                           shown.toString(), m_visited.last());
     const double height = map.value(QStringLiteral("height")).toDouble();
     if (height != m_height) {
         m_height = height;
         m_lastChange = m_clock.elapsed();
     }
     m_atBottom = map.value(QStringLiteral("bottom")).toBool();
-    for (const QVariant& entry : items) {
+    for (const QVariant& entry : m_verification ? QVariantList() : items) {
         const QVariantList pair = entry.toList();
         if (pair.size() != 2) {
             continue;
@@ -210,8 +216,11 @@ void ShopWalk::pageDone() {
     if (m_pageItems == 0 && m_login && m_listing.listPages > 1) {
         m_listing.notes.push_back("list page " + std::to_string(m_listing.listPages) +
                                   " is a login page: stopped there");
+    } else if (m_pageItems == 0 && m_verification && m_listing.listPages > 1) {
+        m_listing.notes.push_back("list page " + std::to_string(m_listing.listPages) +
+                                  " asked for verification: stopped there");
     }
-    if ((m_listing.listPages > 1 || m_login) && m_pageItems == 0) {
+    if ((m_listing.listPages > 1 || m_login || m_verification) && m_pageItems == 0) {
         finish();
         return;
     }
@@ -248,6 +257,7 @@ void ShopWalk::afterNext(const QVariant& read) {
         m_pageItems = 0;
         m_atBottom = false;
         m_login = false;
+        m_verification = false;
         m_pageStart = m_clock.elapsed();
         m_lastChange = m_pageStart;
         const int run = m_run;
@@ -270,6 +280,8 @@ void ShopWalk::finish() {
     m_finished = true;
     ++m_run;
     m_listing.loginPage = m_listing.items.empty() && m_listing.listPages == 1 && m_login;
+    m_listing.verification =
+        m_listing.items.empty() && m_listing.listPages == 1 && m_verification && !m_login;
     QTimer::singleShot(0, this, [this] {
         if (m_done) {
             m_done(std::move(m_listing));

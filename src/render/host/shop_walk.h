@@ -52,6 +52,7 @@ struct ShopListing {
     // whose banner or tracking pixel never ends its load has its items all the same).
     bool loaded = false;
     bool loginPage = false;        // the first list page was a login page, and gave no item
+    bool verification = false;     // the first list page asked for verification, and gave none
     std::vector<text::Text> items; // in the order found, each once
     // Bounds that ended the walk or a page early, in English for a note.
     std::vector<std::string> notes;
@@ -95,7 +96,8 @@ private:
     qint64 m_lastChange = 0;
     double m_height = -1;
     bool m_atBottom = false;
-    bool m_login = false; // the current list page, as last read, looks like a login page
+    bool m_login = false;        // the current list page, as last read, looks like a login page
+    bool m_verification = false; // ... or like the site's verification
     // The current list page's document was read, or its load ended: until then, a list that is
     // slow to answer is waited for (within its time), not taken as an empty one.
     bool m_pageThere = false;

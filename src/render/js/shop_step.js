@@ -239,5 +239,6 @@
     return {items: items, height: height,
             bottom: window.scrollY + window.innerHeight >= height - 2,
             href: location.href, ready: document.readyState,
-            password: !!document.querySelector("input[type=password]")};
+            password: !!document.querySelector("input[type=password]"),
+            verify: verificationShown(document)};
 })
