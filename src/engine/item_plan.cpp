@@ -248,6 +248,11 @@ text::Text itemFolderName(const text::Text& id, const text::Text& title,
     return (name.empty() ? text::Text("item") : name) + code;
 }
 
+text::Text itemFolderNameOf(const RenderedItem& item) {
+    return itemFolderName(item.id.empty() ? itemIdOf(item.address) : item.id, item.title,
+                          item.address);
+}
+
 text::Text roleFileName(const RenderedLink& link, ImageGroup role, std::size_t number,
                         std::size_t count) {
     if (const std::string_view base = namedFileOf(role); !base.empty()) {
@@ -330,8 +335,7 @@ ItemPlan planItem(const RenderedItem& item, const ItemOptions& options,
         return plan;
     }
 
-    const text::Text id = item.id.empty() ? itemIdOf(item.address) : item.id;
-    plan.folder = itemFolderName(id, item.title, item.address);
+    plan.folder = itemFolderNameOf(item);
     for (const ImageGroup role : RoleOrder) {
         std::vector<std::size_t> inRole;
         for (const std::size_t i : saved) {

@@ -87,6 +87,10 @@ text::Text cleanName(const text::Text& name, std::size_t maxBytes = 80);
 text::Text itemFolderName(const text::Text& id, const text::Text& title,
                           const text::Text& address = {});
 
+// The folder name of a rendered item, wherever it is shown or made: itemFolderName of its id
+// (where the page named none, its address's), its title and its address.
+text::Text itemFolderNameOf(const RenderedItem& item);
+
 // Eight lower-case hex digits of a 32-bit FNV-1a hash of the address without its fragment:
 // the same address gives the same code on every run and platform.
 std::string addressCode(const text::Text& address);

@@ -87,6 +87,14 @@ TEST(ItemFolderNameTest, JoinsIdAndTitleCleaned) {
     // A long title is cut to make room: the code is never lost.
     const std::string name = utf8(itemFolderName("", gb(std::string(200, 'x')), first));
     EXPECT_EQ(name, std::string(149, 'x') + " [" + addressCode(first) + "]");
+    // An item's: the id its page gave, else its address's; the picker shows what the plan makes.
+    RenderedItem item;
+    item.address = "http://shop.test/item.htm?id=600100200300";
+    item.title = gb("标题");
+    EXPECT_EQ(utf8(itemFolderNameOf(item)), "600100200300 标题");
+    item.id = "778899";
+    EXPECT_EQ(utf8(itemFolderNameOf(item)), "778899 标题");
+    EXPECT_EQ(planItem(item, {}).folder, itemFolderNameOf(item));
 }
 
 RenderedLink link(const std::string& address, ImageGroup group, int side = 400,
