@@ -534,6 +534,21 @@ engine::RenderedItem renderedItemOf(const PageFindings& findings,
     }
     item.title = gb18030Of(itemTitleOf(findings.item));
     item.links = placement.finish();
+    // The data's colour choices that have no picture are named in the item's record, each once
+    // and only where no picture shows a choice of that name.
+    for (const ColourChoice& choice : findings.item.colours) {
+        const text::Text name = gb18030Of(choice.name);
+        const bool pictured =
+            !fullSizeAddress(findings.address, choice.image).empty() ||
+            std::any_of(item.links.begin(), item.links.end(), [&](const engine::RenderedLink& l) {
+                return std::find(l.colours.begin(), l.colours.end(), name) != l.colours.end();
+            });
+        auto& without = item.colourNamesWithoutPicture;
+        if (!name.empty() && !pictured &&
+            std::find(without.begin(), without.end(), name) == without.end()) {
+            without.push_back(name);
+        }
+    }
     return item;
 }
 
