@@ -9,7 +9,9 @@
 // Prints the median of three runs of each, and the ratios.
 // `parallel_bench sequential [ROUNDS]` times only the first job with one transfer against wget,
 // the two in turn, and prints the median of their ratios round by round (default 9 rounds): the
-// machine's drift moves both halves of a pair alike.
+// machine's drift moves both halves of a pair alike. `parallel_bench serve` keeps that site up
+// until its standard input ends, and prints its page's address and the list for other tools: to
+// time, trace or profile a run from outside.
 
 #include <algorithm>
 #include <chrono>
@@ -122,6 +124,7 @@ public:
         return {"-q", "--no-proxy", "-i", m_list, "-P", folder};
     }
     const std::string& list() const { return m_list; }
+    const std::string& page() const { return m_page; }
 
 private:
     // The server runs before the forwarder that leads to it is made.
@@ -228,10 +231,21 @@ void diskJob(int images) {
 
 } // namespace
 
+int serveUntilInputEnds() {
+    RoundTripSite site;
+    std::printf("page: %s\nlist: %s\n", site.page().c_str(), site.list().c_str());
+    while (std::getchar() != EOF) {
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc > 1 && std::string(argv[1]) == "sequential") {
         return sequentialAgainstWget(argc > 2 ? std::max(1, std::atoi(argv[2])) : 9);
+    }
+    if (argc > 1 && std::string(argv[1]) == "serve") {
+        return serveUntilInputEnds();
     }
     roundTripJob();
     diskJob(1000);
