@@ -76,10 +76,10 @@ std::optional<SavedRecord> decideBeforeFetch(const text::Text& name, const text:
 // file, so the next run tries the image again instead of skipping a broken file for good. The
 // bytes go to a temporary file as they arrive and take their name once whole.
 SavedRecord fetchInto(const text::Text& link, const text::Text& path, bool extensionFromBytes,
-                      int tries, const net::FetchExtras* extras,
+                      int tries, const net::FetchExtras* extras, bool keepRecord,
                       const std::vector<StandingFile>* standing) {
     // The role folders of an item are made as their first file arrives.
-    ImageReceiver receiver(path, extensionFromBytes);
+    ImageReceiver receiver(path, extensionFromBytes, keepRecord);
     const ImageAnswer answer = fetchImage(link, tries, extras, receiver);
     if (!answer.usable) {
         return {{}, answer.outcome, 0, {}, {}};
@@ -111,7 +111,7 @@ SavedRecord saveAt(const text::Text& link, const text::Text& name, const text::T
     if (auto decided = decideBeforeFetch(name, path, extensionFromBytes, keepRecord)) {
         return *decided;
     }
-    return fetchInto(link, path, extensionFromBytes, tries, extras, standing);
+    return fetchInto(link, path, extensionFromBytes, tries, extras, keepRecord, standing);
 }
 
 } // namespace
@@ -302,7 +302,7 @@ void LinkSaver::handToPool(const ListedLink& listed, const Destination& where,
                                 tries, extras, keepRecord, where.standing);
             } else {
                 record = fetchInto(listed.link, where.path, where.extensionFromBytes, tries, extras,
-                                   where.standing);
+                                   keepRecord, where.standing);
             }
         } catch (const std::bad_alloc&) {
             record = {{}, Outcome::failed(Failure::OutOfMemory), 0, {}, {}};
