@@ -96,7 +96,12 @@ ItemSaved itemJob(JobView& view, const RenderedItem& item, const ItemPlan& plan,
     }
     std::vector<std::int32_t> indexes;
     const auto total = static_cast<std::int32_t>(plan.files.size());
+    bool stopped = false;
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
+        if (view.stopAsked()) {
+            stopped = true;
+            break;
+        }
         const PlannedFile& planned = plan.files[i];
         const text::Text& address = item.links[planned.link].address;
         indexes.push_back(saver.listed());
@@ -116,6 +121,7 @@ ItemSaved itemJob(JobView& view, const RenderedItem& item, const ItemPlan& plan,
         view.progressMoved(saver.job(), total > 0 ? saver.listed() * 100 / total : 100);
     }
     ItemSaved saved;
+    saved.stopped = stopped;
     saved.counts = saver.finish();
     saved.folder =
         plan.folder.empty() ? folder : folderWithSeparator(text::concatText({folder, itemFolder}));

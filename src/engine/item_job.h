@@ -40,6 +40,9 @@ struct ItemSaved {
     // Why item.json could not be written (as an image's failure reads); empty when it was, or
     // stood already, or was not due.
     std::string recordFailure;
+    // The view asked the job to stop (JobView::stopAsked) before each planned file was tried:
+    // files lists only those that were.
+    bool stopped = false;
 };
 
 // A file that the caller puts into the item folder once the pictures stand, listed in item.json's

@@ -478,6 +478,10 @@ std::string recordText(const RecordContent& content) {
                                   ", \"reason\": " + jsonString(reasonName(left.reason)) + "}");
         }
     }
+    // Whole: every planned picture stands. A run that was stopped or lost a picture says it is
+    // not, so that nobody takes the folder for the item; the next run into it completes it.
+    const bool complete = !content.saved.stopped && failed.empty();
+    json += std::string("  \"complete\": ") + (complete ? "true" : "false") + ",\n";
     json += listed("files", files);
     json += listed("failed", failed);
     json += listed("left_out", leftOut, true);

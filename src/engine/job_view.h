@@ -54,6 +54,10 @@ public:
     virtual int triesPerImage() { return 3; }
     // How many images a page job may fetch at once (1..16): 1 fetches one after another.
     virtual int transfers() { return 1; }
+    // Whether the front end wants the job to end early (批量下载's 停止, a quit): a job that reads
+    // true begins no further picture and ends as usual; the pictures under way end whole or leave
+    // nothing, as ever.
+    virtual bool stopAsked() { return false; }
 
     // Events.
     virtual void jobStarted(JobId job, JobKind kind) = 0;

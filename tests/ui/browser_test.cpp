@@ -30,6 +30,7 @@
 #include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include <atomic>
 #include <filesystem>
@@ -45,6 +46,7 @@
 #include "job_view/window_job_view.h"
 #include "loopback_server.h"
 #include "page_collector.h"
+#include "popup_answer.h"
 #include "profile_folder.h"
 #include "temp_dir.h"
 #include "text_codec.h"
@@ -229,10 +231,14 @@ private slots:
     void batchSavesEachItemWithTheLogin();
     void batchTakesAShopAndStopsKeepingWhatWasSaved();
     void batchWaitsForTheSellerToAnswerTheSite();
+    void batchShowsItsRunOffscreenAndStopsMidway();
+    void quitDuringABatchAsksFirst();
     void commandLineLeavesTheOpenProfileAlone();
 
 private:
     bool pageShows(const QString& path) const;
+    // A 10-item run of the shop's items into folder, started.
+    BatchDialog& startTenItems(const testing::TempDir& folder);
     void logIn(BrowserWindow& browser);
 
     QTemporaryDir m_dataHome;
@@ -967,6 +973,159 @@ void BrowserTest::batchTakesAShopAndStopsKeepingWhatWasSaved() {
     QCOMPARE(folders(), done);
     QCOMPARE(ended.size(), 1);
     dialog.close();
+}
+
+BatchDialog& BrowserTest::startTenItems(const testing::TempDir& folder) {
+    BatchDialog& dialog = *openBatchDialog(*m_window);
+    dialog.folderBox()->setText(QString::fromStdString(folder.str()));
+    QStringList items;
+    for (int id = 700101; id <= 700110; ++id) {
+        items << m_origin + QStringLiteral("/shop/item.html?id=%1").arg(id);
+    }
+    dialog.addressesBox()->setPlainText(items.join(QLatin1Char('\n')));
+    QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
+    return dialog;
+}
+
+namespace {
+
+// What a stop or a quit may leave: every item folder holds item.json, which says whether the item
+// is complete; complete ones hold each file it names.
+void checkItemFolders(const testing::TempDir& folder, int& complete, int& incomplete) {
+    complete = 0;
+    incomplete = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.str())) {
+        std::ifstream in(entry.path() / "item.json");
+        QVERIFY2(in.good(), entry.path().c_str());
+        const std::string record(std::istreambuf_iterator<char>(in), {});
+        if (record.find("\"complete\": true") != std::string::npos) {
+            ++complete;
+        } else {
+            QVERIFY2(record.find("\"complete\": false") != std::string::npos, record.c_str());
+            ++incomplete;
+        }
+    }
+}
+
+} // namespace
+
+// The table fills as the items go, the status line counts them with the time, the pages are shown
+// where no screen has them, and 停止 mid-run ends it: each item folder is whole or says it is
+// not, and a run again completes them all.
+void BrowserTest::batchShowsItsRunOffscreenAndStopsMidway() {
+    const testing::TempDir folder;
+    BatchDialog& dialog = startTenItems(folder);
+    QSignalSpy ended(&dialog, &BatchDialog::runEnded);
+    QVERIFY(dialog.stopButton()->isEnabled());
+    QTableWidget& table = *dialog.itemTable();
+    QCOMPARE(table.rowCount(), 10);
+    const auto state = [&](int row) { return table.item(row, BatchDialog::StateColumn)->text(); };
+    const auto doneRows = [&] {
+        int done = 0;
+        for (int row = 0; row < table.rowCount(); ++row) {
+            done += state(row) == QString::fromUtf8("完成") ? 1 : 0;
+        }
+        return done;
+    };
+    // Any other window on the screen while the run goes: a page's view that reached it. A view
+    // kept off the screen (WA_DontShowOnScreen) is visible to Qt's widgets but has no window
+    // shown.
+    QStringList strays;
+    const auto lookForStrays = [&] {
+        std::vector<QWindow*> expected;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            const bool ours = widget == m_window.get() || widget == &dialog ||
+                              widget->objectName() == QStringLiteral("browserWindow");
+            if (ours) {
+                expected.push_back(widget->windowHandle());
+            } else if (widget->isVisible() && !widget->testAttribute(Qt::WA_DontShowOnScreen)) {
+                strays << QString::fromUtf8(widget->metaObject()->className());
+            }
+        }
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->isVisible() &&
+                std::find(expected.begin(), expected.end(), window) == expected.end()) {
+                strays << window->title() +
+                              QStringLiteral(" %1x%2").arg(window->width()).arg(window->height());
+            }
+        }
+    };
+    // Mid-run: an item saved, others still to go, and the status line with them.
+    QVERIFY(testing::waitUntil(
+        [&] {
+            lookForStrays();
+            return doneRows() >= 2 && ended.isEmpty();
+        },
+        60000));
+    QVERIFY2(doneRows() < 10, "the run ended before it was seen going");
+    QVERIFY2(strays.isEmpty(), qPrintable(strays.join(QLatin1Char(' '))));
+    QVERIFY(table.item(0, BatchDialog::SavedColumn)->text().toInt() > 0 ||
+            table.item(1, BatchDialog::SavedColumn)->text().toInt() > 0);
+    const QString status = dialog.summaryLabel()->text();
+    QVERIFY2(status.contains(QStringLiteral(" / 10")) && status.contains(QString::fromUtf8("用时")),
+             qPrintable(status));
+
+    QTest::mouseClick(dialog.stopButton(), Qt::LeftButton);
+    QVERIFY(testing::waitUntil([&] { return ended.size() == 1; }, 30000));
+    QVERIFY(dialog.startButton()->isEnabled());
+    QVERIFY(!dialog.stopButton()->isEnabled());
+    const int done = doneRows();
+    QVERIFY(done >= 2 && done < 10);
+    int complete = 0;
+    int incomplete = 0;
+    checkItemFolders(folder, complete, incomplete);
+    QCOMPARE(complete, done);
+    for (int row = 0; row < table.rowCount(); ++row) {
+        QVERIFY2(state(row) == QString::fromUtf8("完成") ||
+                     state(row).startsWith(QString::fromUtf8("已停止")),
+                 qPrintable(state(row)));
+    }
+
+    QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
+    QVERIFY(testing::waitUntil([&] { return ended.size() == 2; }, 120000));
+    QCOMPARE(doneRows(), 10);
+    checkItemFolders(folder, complete, incomplete);
+    QCOMPARE(complete, 10);
+    QCOMPARE(incomplete, 0);
+    dialog.close();
+}
+
+// Closing the main window during a run asks first: 继续下载 keeps both going; 停止并退出 stops
+// the run as 停止 does and closes the window once it has ended.
+void BrowserTest::quitDuringABatchAsksFirst() {
+    const testing::TempDir folder;
+    BatchDialog& dialog = startTenItems(folder);
+    QSignalSpy ended(&dialog, &BatchDialog::runEnded);
+    const auto press = [](const char* button) {
+        return [button](QWidget* shown) {
+            auto* pressed = shown->findChild<QPushButton*>(QString::fromLatin1(button));
+            QVERIFY(pressed != nullptr);
+            pressed->click();
+        };
+    };
+    {
+        const PopupAnswer goOn(press("goOnButton"));
+        QVERIFY(!m_window->close());
+        QVERIFY(testing::waitUntil([&] { return goOn.answered() == 1; }));
+    }
+    QVERIFY(m_window->isVisible());
+    QVERIFY(dialog.running());
+
+    QVERIFY(testing::waitUntil(
+        [&] {
+            return dialog.itemTable()->item(0, BatchDialog::StateColumn)->text() ==
+                   QString::fromUtf8("完成");
+        },
+        60000));
+    const PopupAnswer quit(press("stopAndQuitButton"));
+    QVERIFY(!m_window->close());
+    QVERIFY(testing::waitUntil([&] { return !m_window->isVisible(); }, 30000));
+    QCOMPARE(quit.answered(), 1);
+    QCOMPARE(ended.size(), 1);
+    int complete = 0;
+    int incomplete = 0;
+    checkItemFolders(folder, complete, incomplete);
+    QVERIFY(complete >= 1 && complete + incomplete < 10);
 }
 
 // While this program holds the browser's profile, the command line refuses to open it.

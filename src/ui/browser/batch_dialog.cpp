@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -9,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -37,9 +39,11 @@ namespace shibei::ui {
 namespace {
 
 constexpr const char* FolderKey = "batch/folder";
-// Items saved at once are few; each fetches this many pictures at a time.
+// Items saved at once are as many as the pages shown at once; each fetches this many pictures at
+// a time.
 constexpr int TransfersPerItem = 4;
 constexpr int PagesAtOnce = 2;
+constexpr int ProgressTickMs = 1000;
 
 bool loopbackOnly() {
     return qEnvironmentVariable("SHIBEI_RENDER_LOOPBACK_ONLY") == QLatin1String("1");
@@ -49,10 +53,10 @@ bool loopbackOnly() {
 // to the dialog's thread. Thread: the item job's worker; made on the dialog's thread.
 class RowView : public engine::JobView {
 public:
-    RowView(text::Text address, text::Text folder,
+    RowView(text::Text address, text::Text folder, std::shared_ptr<std::atomic<bool>> stopAsked,
             std::function<void(const engine::JobCounts&)> counted)
         : m_address(std::move(address)), m_folder(std::move(folder)),
-          m_counted(std::move(counted)) {}
+          m_stopAsked(std::move(stopAsked)), m_counted(std::move(counted)) {}
 
     text::Text addressText() override { return m_address; }
     text::Text folderText() override { return m_folder; }
@@ -60,6 +64,7 @@ public:
     bool harvestChecked() override { return true; }
     std::int32_t progressPosition() override { return 0; }
     int transfers() override { return TransfersPerItem; }
+    bool stopAsked() override { return m_stopAsked->load(); }
     void jobStarted(engine::JobId, engine::JobKind) override {}
     void progressMoved(engine::JobId, std::int32_t) override {}
     void linkListed(const engine::ListedLink&) override {}
@@ -75,6 +80,7 @@ public:
 private:
     const text::Text m_address;
     const text::Text m_folder;
+    const std::shared_ptr<std::atomic<bool>> m_stopAsked; // the dialog's, for the run
     const std::function<void(const engine::JobCounts&)> m_counted;
 };
 
@@ -105,6 +111,17 @@ QString failureCaption(engine::ItemFailure failure) {
         break;
     }
     return QString::fromUtf8("失败：未找到图片");
+}
+
+// "1:05", "1:02:03".
+QString clockText(qint64 ms) {
+    const qint64 seconds = ms / 1000;
+    const QString minutesAndSeconds =
+        QStringLiteral("%1:%2").arg(seconds / 60 % 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return seconds < 3600 ? minutesAndSeconds
+                          : QStringLiteral("%1:%2")
+                                .arg(seconds / 3600)
+                                .arg(minutesAndSeconds.rightJustified(5, QLatin1Char('0')));
 }
 
 QPointer<BatchDialog>& theDialog() {
@@ -193,6 +210,11 @@ BatchDialog::BatchDialog(MainWindow& mainWindow)
     connect(m_startButton, &QPushButton::clicked, this, &BatchDialog::start);
     connect(m_stopButton, &QPushButton::clicked, this, &BatchDialog::stop);
     connect(m_retryButton, &QPushButton::clicked, this, &BatchDialog::retryFailed);
+    m_progressTick.setInterval(ProgressTickMs);
+    connect(&m_progressTick, &QTimer::timeout, this, &BatchDialog::showProgress);
+    m_stopAsked = std::make_shared<std::atomic<bool>>(false);
+    // A close of the main window during a run asks first: it would end the items being saved.
+    mainWindow.installEventFilter(this);
     setRunning(false);
 }
 
@@ -204,7 +226,8 @@ BatchDialog::~BatchDialog() {
 }
 
 bool BatchDialog::running() const {
-    return m_walk != nullptr || (m_batch && m_batch->running()) || m_saving > 0;
+    return m_walk != nullptr || (m_batch && m_batch->running()) || m_saving > 0 ||
+           !m_waitingSaves.empty();
 }
 
 void BatchDialog::setRunning(bool running) {
@@ -311,7 +334,12 @@ void BatchDialog::run(std::vector<int> rows) {
         return;
     }
     m_ended = false;
+    m_runRows = rows;
+    m_stopAsked = std::make_shared<std::atomic<bool>>(false);
+    m_runClock.start();
+    m_progressTick.start();
     setRunning(true);
+    showProgress();
     renderRows(std::move(rows));
 }
 
@@ -321,6 +349,7 @@ void BatchDialog::renderRows(std::vector<int> rows) {
         addresses.push_back(m_rows[static_cast<std::size_t>(row)].address);
         m_rows[static_cast<std::size_t>(row)].done = false;
         m_rows[static_cast<std::size_t>(row)].failed = false;
+        m_rows[static_cast<std::size_t>(row)].stopped = false;
     }
     m_batch = std::make_unique<render::PageBatch>(browserProfile(), browserCookieLog(),
                                                   loopbackOnly(), PagesAtOnce);
@@ -338,6 +367,8 @@ void BatchDialog::renderRows(std::vector<int> rows) {
     hooks.done = [this, rows](std::size_t index, render::RenderedPage page) {
         pageDone(rows[index], std::move(page));
     };
+    // Pages collected wait for a place among the items being saved; no more are shown meanwhile.
+    hooks.mayStart = [this] { return m_waitingSaves.empty(); };
     hooks.finished = [this] {
         QMetaObject::invokeMethod(this, &BatchDialog::checkEnd, Qt::QueuedConnection);
     };
@@ -353,10 +384,21 @@ void BatchDialog::pageDone(int row, render::RenderedPage page) {
     if (page.loaded && !page.item.title.empty()) {
         setCell(row, TitleColumn, toQString(page.item.title));
     }
+    if (m_saving >= PagesAtOnce) {
+        setCell(row, StateColumn, QString::fromUtf8("等待保存"));
+        auto held = std::make_shared<render::RenderedPage>(std::move(page));
+        m_waitingSaves.push_back([this, row, held] { startSave(row, std::move(*held)); });
+        return;
+    }
+    startSave(row, std::move(page));
+}
+
+void BatchDialog::startSave(int row, render::RenderedPage page) {
     ++m_saving;
     const QPointer<BatchDialog> self(this);
     auto view = std::make_shared<RowView>(
-        page.requested, toText(m_folderBox->text()), [self, row](const engine::JobCounts& counts) {
+        page.requested, toText(m_folderBox->text()), m_stopAsked,
+        [self, row](const engine::JobCounts& counts) {
             post(self, [row, counts](BatchDialog& dialog) { dialog.itemCounts(row, counts); });
         });
     engine::ItemSaveRequest request = render::saveRequestOf(std::move(page));
@@ -369,8 +411,8 @@ void BatchDialog::pageDone(int row, render::RenderedPage page) {
         // 批量下载 makes no long picture.
         const engine::ItemSaveResult result = engine::saveRenderedItem(*view, request, {});
         post(self, [row, result](BatchDialog& dialog) {
+            dialog.saveEnded();
             if (result.failure != engine::ItemFailure::None) {
-                --dialog.m_saving;
                 dialog.rowEnded(row, true, failureCaption(result.failure));
                 return;
             }
@@ -425,13 +467,29 @@ void BatchDialog::itemCounts(int row, const engine::JobCounts& counts) {
     setCell(row, FailedColumn, QString::number(counts.failed));
 }
 
-void BatchDialog::itemSaved(int row, const engine::ItemSaved& saved, bool ok) {
+void BatchDialog::saveEnded() {
     --m_saving;
+    if (!m_waitingSaves.empty()) {
+        const std::function<void()> next = std::move(m_waitingSaves.front());
+        m_waitingSaves.pop_front();
+        next();
+    }
+}
+
+void BatchDialog::itemSaved(int row, const engine::ItemSaved& saved, bool ok) {
     itemCounts(row, saved.counts);
     // The item's folder by its name; the whole path on hover.
     const QString folder = toQString(saved.folder);
     setCell(row, FolderColumn, QDir(folder).dirName());
     m_itemTable->item(row, FolderColumn)->setToolTip(QDir::toNativeSeparators(folder));
+    if (saved.stopped) {
+        // Not done: its item.json says it is not complete, and the next run completes it.
+        m_rows[static_cast<std::size_t>(row)].stopped = true;
+        setCell(row, StateColumn, QString::fromUtf8("已停止（未保存完）"));
+        showProgress();
+        checkEnd();
+        return;
+    }
     rowEnded(row, !ok, ok ? QString::fromUtf8("完成") : QString::fromUtf8("有失败"));
 }
 
@@ -440,7 +498,30 @@ void BatchDialog::rowEnded(int row, bool failed, const QString& state) {
     ended.done = true;
     ended.failed = failed;
     setCell(row, StateColumn, state);
+    showProgress();
     checkEnd();
+}
+
+void BatchDialog::showProgress() {
+    if (m_ended) {
+        return;
+    }
+    const auto total = static_cast<qint64>(m_runRows.size());
+    const auto done =
+        static_cast<qint64>(std::count_if(m_runRows.begin(), m_runRows.end(), [this](int row) {
+            return m_rows[static_cast<std::size_t>(row)].done;
+        }));
+    const qint64 elapsed = m_runClock.elapsed();
+    QString line =
+        QString::fromUtf8("已完成 %1 / %2 · 用时 %3").arg(done).arg(total).arg(clockText(elapsed));
+    // The items so far at their mean pace; nothing to tell before the first has ended.
+    if (done > 0 && done < total) {
+        line += QString::fromUtf8(" · 约剩 %1").arg(clockText(elapsed * (total - done) / done));
+    }
+    if (m_stopped) {
+        line += QString::fromUtf8(" · 正在停止…");
+    }
+    m_summaryLabel->setText(line);
 }
 
 void BatchDialog::checkEnd() {
@@ -449,28 +530,40 @@ void BatchDialog::checkEnd() {
         return;
     }
     m_ended = true;
+    m_progressTick.stop();
     int saved = 0;
     int failed = 0;
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
-        if (!m_rows[row].done) {
+        if (!m_rows[row].done && !m_rows[row].stopped) {
             setCell(static_cast<int>(row), StateColumn, QString::fromUtf8("已停止"));
-        } else {
+        } else if (m_rows[row].done) {
             ++(m_rows[row].failed ? failed : saved);
         }
     }
     m_summaryLabel->setText(QString::fromUtf8("%1 个商品已保存，%2 个失败").arg(saved).arg(failed));
     setRunning(false);
     emit runEnded();
+    if (m_quitAfterRun && m_mainWindow) {
+        m_quitAfterRun = false;
+        QMetaObject::invokeMethod(m_mainWindow, &QWidget::close, Qt::QueuedConnection);
+    }
 }
 
 void BatchDialog::stop() {
+    if (m_ended) {
+        return;
+    }
     m_stopped = true;
+    m_stopAsked->store(true);
+    m_waitingSaves.clear();
+    m_stopButton->setEnabled(false);
+    showProgress();
     endAnswerWatch();
     m_walk.reset();
     if (m_batch) {
         m_batch->stop();
     }
-    // Items being saved finish; nothing new starts.
+    // The items being saved end with the pictures under way (m_stopAsked); nothing new starts.
     checkEnd();
 }
 
@@ -487,6 +580,49 @@ void BatchDialog::retryFailed() {
     }
     m_stopped = false;
     run(std::move(rows));
+}
+
+bool BatchDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_mainWindow && event->type() == QEvent::Close && running()) {
+        event->ignore();
+        askQuit();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void BatchDialog::askQuit() {
+    if (m_quitQuestion) {
+        m_quitQuestion->raise();
+        return;
+    }
+    auto* question = new QMessageBox(
+        QMessageBox::Question, QString::fromUtf8(BatchEntryName),
+        QString::fromUtf8(
+            "批量下载还在进行。停止下载并退出吗？\n正在保存的商品会标为未完成，下次下载时补全。"),
+        QMessageBox::NoButton, this);
+    question->setObjectName(QStringLiteral("quitQuestion"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* quit =
+        question->addButton(QString::fromUtf8("停止并退出"), QMessageBox::AcceptRole);
+    quit->setObjectName(QStringLiteral("stopAndQuitButton"));
+    QPushButton* goOn = question->addButton(QString::fromUtf8("继续下载"), QMessageBox::RejectRole);
+    goOn->setObjectName(QStringLiteral("goOnButton"));
+    question->setDefaultButton(goOn);
+    question->setWindowModality(Qt::ApplicationModal);
+    connect(quit, &QPushButton::clicked, this, [this] {
+        if (!running()) {
+            if (m_mainWindow) {
+                QMetaObject::invokeMethod(m_mainWindow, &QWidget::close, Qt::QueuedConnection);
+            }
+            return;
+        }
+        m_quitAfterRun = true;
+        stop();
+    });
+    m_quitQuestion = question;
+    // Not exec(): the run goes on, and its queued calls come, while the question is shown.
+    question->show();
 }
 
 BatchDialog* openBatchDialog(MainWindow& mainWindow) {

@@ -7,8 +7,12 @@
 // saved; 重试失败 runs the failed items again. Only the folder is remembered, in the program's
 // settings file.
 //
-// Pages are shown two at once in the browser profile (render::PageBatch); each collected item is
-// saved by the item job on a worker thread of its own, as the browser window saves one. A site
+// Pages are shown two at once in the browser profile (render::PageBatch), offscreen; a collected
+// item is saved by the item job on a worker thread of its own, as the browser window saves one,
+// and no more items save at once than pages are shown: a page waits for a free place before the
+// next is shown. The worker threads reach the dialog by queued calls only. 停止 (and a quit that
+// the seller confirms) asks the items being saved to stop: each ends with its pictures under way
+// and says in its item.json that it is not complete. A site
 // that asks for verification holds its items (render::HostRules::hold) while the browser window
 // shows its page to the seller; the run goes on by itself once an item page of it answers again.
 // The wait field spaces one host's pages, as the command line's --wait.
@@ -16,7 +20,13 @@
 // Thread: the window's thread. One dialog at a time; it deletes itself when closed.
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <deque>
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -61,6 +71,8 @@ public:
     QTableWidget* itemTable() const { return m_itemTable; }
     QLabel* summaryLabel() const { return m_summaryLabel; }
     bool running() const;
+    // The question asked when the main window is closed during a run; null when none is shown.
+    QWidget* quitQuestion() const { return m_quitQuestion; }
 
     // The columns of the table.
     enum Column { TitleColumn, StateColumn, SavedColumn, ThereColumn, FailedColumn, FolderColumn };
@@ -74,7 +86,13 @@ private:
         text::Text address;
         bool done = false;
         bool failed = false;
+        bool stopped = false; // its item was being saved when the run was stopped
     };
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void askQuit();
+    void startSave(int row, render::RenderedPage page);
+    void saveEnded();
+    void showProgress();
     void start();
     void stop();
     void retryFailed();
@@ -112,6 +130,15 @@ private:
     std::string m_answerHost; // the host of the page it shows
     void endAnswerWatch();
     int m_saving = 0; // item jobs still running on their threads
+    // Collected pages that wait for a place among the items being saved, in their order.
+    std::deque<std::function<void()>> m_waitingSaves;
+    // Read by the item jobs of the run on their threads; a new one for each run.
+    std::shared_ptr<std::atomic<bool>> m_stopAsked;
+    std::vector<int> m_runRows; // the rows of the run under way
+    QElapsedTimer m_runClock;
+    QTimer m_progressTick; // the time on the status line moves while nothing ends
+    QPointer<QWidget> m_quitQuestion;
+    bool m_quitAfterRun = false;
     bool m_stopped = false;
     bool m_ended = true; // runEnded was emitted for the last run
 };
