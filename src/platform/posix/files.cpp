@@ -42,6 +42,10 @@ int descriptorOf(std::intptr_t handle) {
 
 } // namespace
 
+std::string keptPathOf(std::string path) {
+    return path;
+}
+
 bool namesAllowed(const std::string&) {
     return true;
 }
