@@ -8,7 +8,11 @@
 # whoever comes while it runs (ctest -j's tests, the listing of a test program) waits for it, and
 # finds the mark. What Wine said goes to PREFIX.log, which a failure shows.
 set -eu
-prefix=$1
+# Wine takes an absolute prefix only.
+case $1 in
+/*) prefix=$1 ;;
+*) prefix=$PWD/$1 ;;
+esac
 mark=$prefix/.shibei-made
 [ -f "$mark" ] && exit 0
 mkdir -p "$(dirname "$prefix")"
@@ -26,7 +30,7 @@ status=0
     # A server left by a start that broke off would keep its half-made state.
     wineserver -k || true
     wineboot -u && wineserver -w
-} </dev/null >"$prefix.log" 2>&1 || status=$?
+} 9>&- </dev/null >"$prefix.log" 2>&1 || status=$?
 if [ "$status" != 0 ] || [ ! -f "$prefix/system.reg" ]; then
     echo "wine-prefix.sh: the Wine prefix $prefix was not made (status $status); $prefix.log:" >&2
     sed 's/^/  /' "$prefix.log" >&2

@@ -9,7 +9,11 @@
 # which live as long as the server. Neither gets this program's output: whoever reads that
 # (ctest) would wait for them to end. A server that runs already answers status 2.
 set -e
-WINEPREFIX=$1
+# Wine takes an absolute prefix only.
+case $1 in
+/*) WINEPREFIX=$1 ;;
+*) WINEPREFIX=$PWD/$1 ;;
+esac
 shift
 "$(dirname "$0")/wine-prefix.sh" "$WINEPREFIX"
 export WINEPREFIX WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=C.UTF-8
