@@ -7,10 +7,16 @@
 // 2. 1,000 and 5,000 images straight on loopback into a folder on the disk, 1 and 8 transfers:
 //    here each image's flush to the disk is the cost that several transfers overlap.
 // Prints the median of three runs of each, and the ratios.
+// `parallel_bench sequential [ROUNDS]` times only the first job with one transfer against wget,
+// the two in turn, and prints the median of their ratios round by round (default 9 rounds): the
+// machine's drift moves both halves of a pair alike. `parallel_bench serve` keeps that site up
+// until its standard input ends, and prints its page's address and the list for other tools: to
+// time, trace or profile a run from outside.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -43,20 +49,26 @@ std::string installed(const std::string& program) {
     return path;
 }
 
-// Median seconds of Rounds runs of program, each into a fresh folder given as its last argument
-// or through makeArguments.
+// Seconds of one run of program into a fresh folder, given through makeArguments.
+template <typename MakeArguments>
+double timedOnce(const std::string& program, MakeArguments makeArguments) {
+    TempDir folder;
+    const auto start = Clock::now();
+    const auto result = runProcess(program, makeArguments(folder.str()));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (result.exitCode != 0) {
+        std::fprintf(stderr, "%s exited with %d: %s\n", program.c_str(), result.exitCode,
+                     result.err.substr(0, 300).c_str());
+    }
+    return seconds;
+}
+
+// Median seconds of Rounds runs of program.
 template <typename MakeArguments>
 double timed(const std::string& program, MakeArguments makeArguments) {
     std::vector<double> seconds;
     for (int round = 0; round < Rounds; ++round) {
-        TempDir folder;
-        const auto start = Clock::now();
-        const auto result = runProcess(program, makeArguments(folder.str()));
-        seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-        if (result.exitCode != 0) {
-            std::fprintf(stderr, "%s exited with %d: %s\n", program.c_str(), result.exitCode,
-                         result.err.substr(0, 300).c_str());
-        }
+        seconds.push_back(timedOnce(program, makeArguments));
     }
     return median(seconds);
 }
@@ -90,56 +102,109 @@ void serveSite(LoopbackServer& server, int images, std::size_t imageBytes, bool 
         });
 }
 
-void roundTripJob() {
-    constexpr int Images = 121;
-    LoopbackServer server;
-    serveSite(server, Images, 8192, true);
-    server.start();
-    shibei::bench::DelayingForwarder link(server.port(), std::chrono::milliseconds(10));
-    const std::string page = link.base() + "/item.htm";
+// The page job's site behind the 20 ms link, and its 124 requests as a list for the other tools.
+class RoundTripSite {
+public:
+    static constexpr int Images = 121;
 
+    RoundTripSite() : m_link(startedPort(m_server), std::chrono::milliseconds(10)) {
+        m_page = m_link.base() + "/item.htm";
+        m_list = m_lists.str() + "/urls.txt";
+        std::ofstream out(m_list);
+        out << m_page << "\n" << m_page << "\n" << m_link.base() << "/shop.css\n";
+        for (int i = 0; i < Images; ++i) {
+            out << m_link.base() << "/img/" << i << ".jpg\n";
+        }
+    }
+
+    std::vector<std::string> ours(int transfers, const std::string& folder) const {
+        return {"--quiet", "--jobs", std::to_string(transfers), "--dir", folder, m_page};
+    }
+    std::vector<std::string> wget(const std::string& folder) const {
+        return {"-q", "--no-proxy", "-i", m_list, "-P", folder};
+    }
+    const std::string& list() const { return m_list; }
+    const std::string& page() const { return m_page; }
+
+private:
+    // The server runs before the forwarder that leads to it is made.
+    static int startedPort(LoopbackServer& server) {
+        serveSite(server, Images, 8192, true);
+        server.start();
+        return server.port();
+    }
+
+    LoopbackServer m_server;
+    shibei::bench::DelayingForwarder m_link;
+    TempDir m_lists;
+    std::string m_page;
+    std::string m_list;
+};
+
+void roundTripJob() {
+    RoundTripSite site;
     std::printf("page job of 124 requests over a 20 ms round trip (median of %d)\n", Rounds);
     std::vector<std::pair<int, double>> ours;
     for (const int transfers : {1, 4, 8}) {
         const double seconds = timed(SHIBEI_CLI_PATH, [&](const std::string& folder) {
-            return std::vector<std::string>{"--quiet", "--jobs", std::to_string(transfers),
-                                            "--dir",   folder,   page};
+            return site.ours(transfers, folder);
         });
         ours.emplace_back(transfers, seconds);
         std::printf("  shibei-cli --jobs %d: %.2f s\n", transfers, seconds);
     }
 
-    // The same 124 requests as a list for the other tools.
-    TempDir lists;
-    const std::string list = lists.str() + "/urls.txt";
-    {
-        std::ofstream out(list);
-        out << page << "\n" << page << "\n" << link.base() << "/shop.css\n";
-        for (int i = 0; i < Images; ++i) {
-            out << link.base() << "/img/" << i << ".jpg\n";
-        }
-    }
+    const double one = ours.front().second;
     const double eight = ours.back().second;
     if (const std::string wgetPath = installed("wget"); !wgetPath.empty()) {
-        const double wget = timed(wgetPath, [&](const std::string& folder) {
-            return std::vector<std::string>{"-q", "--no-proxy", "-i", list, "-P", folder};
-        });
-        std::printf("  wget: %.2f s; --jobs 8 / wget = %.2f (target <= 0.5)\n", wget, eight / wget);
+        const double wget =
+            timed(wgetPath, [&](const std::string& folder) { return site.wget(folder); });
+        std::printf("  wget: %.2f s; --jobs 1 / wget = %.3f (target <= 1.03); --jobs 8 / wget = "
+                    "%.2f (target <= 0.5)\n",
+                    wget, one / wget, eight / wget);
     } else {
         std::printf("  wget: not installed\n");
     }
     if (const std::string ariaPath = installed("aria2c"); !ariaPath.empty()) {
         const double aria = timed(ariaPath, [&](const std::string& folder) {
             // The page twice under one name: aria2c renames the second copy, as wget does.
-            return std::vector<std::string>{"-q",           "-j", "8",  "-x", "8",   "--no-conf",
-                                            "--all-proxy=", "-i", list, "-d", folder};
+            return std::vector<std::string>{"-q",        "-j",           "8",  "-x",        "8",
+                                            "--no-conf", "--all-proxy=", "-i", site.list(), "-d",
+                                            folder};
         });
         std::printf("  aria2c -j 8: %.2f s; --jobs 8 / aria2c = %.2f (target <= 0.8)\n", aria,
                     eight / aria);
     } else {
         std::printf("  aria2c: not installed\n");
     }
-    std::printf("  --jobs 1 / --jobs 8 = %.2f\n", ours.front().second / eight);
+    std::printf("  --jobs 1 / --jobs 8 = %.2f\n", one / eight);
+}
+
+// One transfer against wget, in turn, rounds times; the median of the ratios of the pairs.
+int sequentialAgainstWget(int rounds) {
+    const std::string wgetPath = installed("wget");
+    if (wgetPath.empty()) {
+        std::printf("wget: not installed\n");
+        return 1;
+    }
+    RoundTripSite site;
+    std::printf("page job of 124 requests over a 20 ms round trip, --jobs 1 against wget, %d "
+                "rounds\n",
+                rounds);
+    std::vector<double> oursSeconds;
+    std::vector<double> wgetSeconds;
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        oursSeconds.push_back(timedOnce(
+            SHIBEI_CLI_PATH, [&](const std::string& folder) { return site.ours(1, folder); }));
+        wgetSeconds.push_back(
+            timedOnce(wgetPath, [&](const std::string& folder) { return site.wget(folder); }));
+        ratios.push_back(oursSeconds.back() / wgetSeconds.back());
+        std::printf("  round %d: %.3f s / %.3f s = %.3f\n", round + 1, oursSeconds.back(),
+                    wgetSeconds.back(), ratios.back());
+    }
+    std::printf("  median: shibei-cli --jobs 1 %.3f s, wget %.3f s, ratio %.3f (target <= 1.03)\n",
+                median(oursSeconds), median(wgetSeconds), median(ratios));
+    return 0;
 }
 
 void diskJob(int images) {
@@ -166,8 +231,22 @@ void diskJob(int images) {
 
 } // namespace
 
-int main() {
+int serveUntilInputEnds() {
+    RoundTripSite site;
+    std::printf("page: %s\nlist: %s\n", site.page().c_str(), site.list().c_str());
+    while (std::getchar() != EOF) {
+    }
+    return 0;
+}
+
+int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc > 1 && std::string(argv[1]) == "sequential") {
+        return sequentialAgainstWget(argc > 2 ? std::max(1, std::atoi(argv[2])) : 9);
+    }
+    if (argc > 1 && std::string(argv[1]) == "serve") {
+        return serveUntilInputEnds();
+    }
     roundTripJob();
     diskJob(1000);
     diskJob(5000);

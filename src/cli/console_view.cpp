@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cli/options.h"
+#include "engine/item_id.h"
 #include "platform/platform.h"
 #include "text/gb18030.h"
 #include "text/readable_bytes.h"
@@ -156,6 +157,18 @@ void ConsoleView::addressFailed(const text::Text& address, const std::string& re
     printLine(m_err, "failed: " + printable(address) + ": " + reason);
 }
 
+void ConsoleView::addressNotTried(const text::Text& address, const std::string& reason) {
+    std::lock_guard lock(m_mutex);
+    m_addressUnanswered = true;
+    ++m_itemsNotTried;
+    printLine(m_err, "not tried: " + printable(address) + ": " + reason);
+}
+
+void ConsoleView::printNotice(const std::string& line) {
+    std::lock_guard lock(m_mutex);
+    printLine(m_err, line);
+}
+
 void ConsoleView::addressNote(const text::Text& address, const std::string& text) {
     std::lock_guard lock(m_mutex);
     if (!m_quiet) {
@@ -237,6 +250,11 @@ void ConsoleView::itemEnded(const text::Text& address, bool saved) {
     drawProgress();
 }
 
+int ConsoleView::itemsNotTried() const {
+    std::lock_guard lock(m_mutex);
+    return m_itemsNotTried;
+}
+
 std::pair<int, int> ConsoleView::items() const {
     std::lock_guard lock(m_mutex);
     return {m_itemsSaved, m_itemsFailed};
@@ -250,14 +268,27 @@ void ConsoleView::printLine(std::FILE* stream, const std::string& line) {
 
 namespace {
 
-// line cut to at most columns terminal cells (a character past U+1100 counted as two, as CJK
-// takes), so that it never wraps and the lines above can be found again to be erased.
+// The bytes of a UTF-8 character that starts with byte, and the terminal cells it takes (a
+// character past U+07FF counted as two, as CJK takes).
+std::size_t characterLength(unsigned char byte) {
+    return byte < 0x80 ? 1 : byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : 4;
+}
+
+int cellsOf(const std::string& line) {
+    int cells = 0;
+    for (std::size_t at = 0; at < line.size(); at += characterLength(line[at])) {
+        cells += characterLength(line[at]) >= 3 ? 2 : 1;
+    }
+    return cells;
+}
+
+// line cut to at most columns terminal cells, so that it never wraps and the lines above can be
+// found again to be erased.
 std::string fitted(const std::string& line, int columns) {
     int used = 0;
     std::size_t at = 0;
     while (at < line.size()) {
-        const auto byte = static_cast<unsigned char>(line[at]);
-        const std::size_t length = byte < 0x80 ? 1 : byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : 4;
+        const std::size_t length = characterLength(line[at]);
         const int cells = length >= 3 ? 2 : 1;
         if (used + cells > columns) {
             break;
@@ -266,6 +297,40 @@ std::string fitted(const std::string& line, int columns) {
         at += length;
     }
     return line.substr(0, std::min(at, line.size()));
+}
+
+// An item's progress line: state, then its address cut in the middle where the line is too
+// long, so that the host stays on the left (without its scheme) and the part that names the
+// item (its id and what follows it, or the address's end) on the right.
+std::string progressLine(const std::string& state, const std::string& whole, int columns) {
+    constexpr std::string_view Cut = "...";
+    const int room = columns - cellsOf(state);
+    if (cellsOf(whole) <= room || room < 2 * static_cast<int>(Cut.size())) {
+        return fitted(state + whole, columns);
+    }
+    const std::size_t schemeEnd = whole.find("://");
+    const std::string address =
+        schemeEnd == std::string::npos ? whole : whole.substr(schemeEnd + 3);
+    // The kept end starts at the id's parameter or path part; without an id, the last part.
+    const std::string id = engine::itemIdOf(whole);
+    const std::size_t path = address.find('/');
+    std::size_t end =
+        id.empty() || path == std::string::npos ? std::string::npos : address.find(id, path);
+    if (end == std::string::npos) {
+        end = address.size() > 1 ? address.size() - 1 : 0;
+    }
+    end = address.find_last_of("/?&=", end);
+    if (end != std::string::npos && address[end] == '=') {
+        end = address.find_last_of("/?&", end);
+    }
+    std::string tail = address.substr(end == std::string::npos ? 0 : end);
+    // A tail that cannot stand whole beside a bit of the host is cut at its own end.
+    const int headRoom = std::max(room / 3, 8);
+    if (cellsOf(tail) > room - headRoom - static_cast<int>(Cut.size())) {
+        tail = fitted(tail, room - headRoom - static_cast<int>(Cut.size()));
+    }
+    const std::string head = fitted(address, room - cellsOf(tail) - static_cast<int>(Cut.size()));
+    return state + head + std::string(Cut) + tail;
 }
 
 std::string bar(std::int32_t position) {
@@ -313,8 +378,8 @@ void ConsoleView::drawProgress() {
                                 : item.state == ItemState::Collected ? "collected"
                                                                      : "rendering";
             state.resize(bar(0).size() + 1, ' ');
-            lines +=
-                (lines.empty() ? "\r" : "\n") + fitted(state + printable(item.address), columns);
+            lines += (lines.empty() ? "\r" : "\n") +
+                     progressLine(state, printable(item.address), columns);
         }
         platform::writeText(m_err, lines);
         m_progressLines = static_cast<int>(m_itemLines.size());

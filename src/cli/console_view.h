@@ -44,6 +44,11 @@ public:
 
     // An address given on the command line that brought nothing to save: its failed line.
     void addressFailed(const text::Text& address, const std::string& reason);
+    // "not tried: ADDRESS: REASON": an item that the run left for a later one (its site pushed
+    // back); the exit status is 1, as for a failed address.
+    void addressNotTried(const text::Text& address, const std::string& reason);
+    // A line of its own on stderr, quiet or not.
+    void printNotice(const std::string& line);
     // "note: ADDRESS: TEXT" on stderr, unless quiet; the exit status stays as it is.
     void addressNote(const text::Text& address, const std::string& text);
     // "note: ADDRESS went to item ID": the page of ADDRESS ended on another item's page.
@@ -69,6 +74,8 @@ public:
     void itemEnded(const text::Text& address, bool saved);
     // Items ended so far: saved (every picture saved or already there), failed.
     std::pair<int, int> items() const;
+    // Items left untried for a later run (addressNotTried).
+    int itemsNotTried() const;
 
 private:
     // Writes one line to stream, above the progress bar. Call with the mutex held.
@@ -97,6 +104,7 @@ private:
     bool m_itemsShown = false;         // a rendered run: no job bar of its own
     int m_itemsSaved = 0;
     int m_itemsFailed = 0;
+    int m_itemsNotTried = 0;
     std::int32_t m_position = 0;
     engine::JobCounts m_totals;
     bool m_addressUnanswered = false;

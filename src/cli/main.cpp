@@ -1,9 +1,11 @@
 // shibei-cli: runs, for each address in turn, the job that the window's download button would
 // start for it.
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "cli/options.h"
 #include "engine/dispatch.h"
 #include "engine/files.h"
+#include "engine/host_pace.h"
 #include "engine/image_fetch.h"
 #include "engine/interrupt_cleanup.h"
 #include "net/cookies.h"
@@ -70,7 +73,18 @@ int run(const shibei::cli::Options& options) {
         }
 #endif
     } else {
+        // --wait: addresses of one host come apart, as --render's item pages do.
+        shibei::engine::HostPace pace(options.waitSeconds);
+        const auto begun = std::chrono::steady_clock::now();
+        const auto sinceBegun = [&begun] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now() - begun)
+                .count();
+        };
         for (const auto& address : options.addresses) {
+            const std::string host = shibei::engine::hostOfAddress(address);
+            std::this_thread::sleep_for(std::chrono::milliseconds(pace.waitMs(host, sinceBegun())));
+            pace.started(host, sinceBegun());
             view.setAddress(address);
             shibei::engine::runJob(shibei::engine::classifyAddress(address), view);
         }
@@ -80,7 +94,9 @@ int run(const shibei::cli::Options& options) {
     if (!options.quiet && options.render && !options.listOnly &&
         (options.shop || options.addresses.size() > 1)) {
         const auto [itemsSaved, itemsFailed] = view.items();
-        std::fprintf(stderr, "items: %d saved, %d failed\n", itemsSaved, itemsFailed);
+        const int notTried = view.itemsNotTried();
+        std::fprintf(stderr, "items: %d saved, %d failed%s\n", itemsSaved, itemsFailed,
+                     notTried > 0 ? (", " + std::to_string(notTried) + " not tried").c_str() : "");
     }
     // A list of a shop's items is all that --list-only asked for: no tally of files.
     if (!options.quiet && !options.listOnly) {

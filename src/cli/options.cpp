@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/files.h"
+#include "engine/host_pace.h"
 #include "platform/platform.h"
 #include "text/gb18030.h"
 
@@ -80,6 +81,7 @@ std::string usageText() {
            "                  [--tries N] [--jobs N] [-i FILE] [--render] [--cookies FILE]\n"
            "                  [--layout roles|flat] [--others] [--min-size N] [--long-image]\n"
            "                  [--pages N] [--profile [DIR]] [--shop] [--limit N] [-n]\n"
+           "                  [--wait S]\n"
            "                  ADDRESS...\n"
            "\n"
            "Downloads the images of each item page ADDRESS (or the one image that ADDRESS names)\n"
@@ -121,6 +123,9 @@ std::string usageText() {
            "  --limit N      with --render: save at most N items\n"
            "  -n, --list-only\n"
            "                 with --shop: print the items' addresses, one a line, save nothing\n"
+           "  --wait S       space the item pages asked of one host by S seconds (decimals\n"
+           "                 allowed, at most 3600), each gap drawn from 0.5 to 1.5 times S;\n"
+           "                 other hosts' pages are not held by it\n"
            "  --help         show this text\n"
            "  --version      show the version\n"
            "\n"
@@ -130,8 +135,12 @@ std::string usageText() {
            "stderr: the stylesheets read, a line 'failed: ADDRESS: REASON' for each image that\n"
            "was not saved and each page that brought no answer, progress, and last the summary\n"
            "'N saved, M already there, K failed'.\n"
-           "Exit status: 0 when every image was saved or already there; 1 when an image failed or\n"
-           "an address brought no answer at all; 2 for a usage error.\n";
+           "With --render, a site that asks for verification (or a login, after its first items\n"
+           "answered) is asked no more in the run: each of its items left is told as\n"
+           "'not tried: ADDRESS: REASON', and their addresses (the one that met it first) go to\n"
+           "not-tried.txt in FOLDER (not-tried-2.txt, ... where that exists), for -i later.\n"
+           "Exit status: 0 when every image was saved or already there; 1 when an image failed,\n"
+           "an address brought no answer at all or was not tried; 2 for a usage error.\n";
 }
 
 namespace {
@@ -250,6 +259,33 @@ std::optional<int> numberIn(const std::string& value, int most) {
         return std::nullopt;
     }
     return number;
+}
+
+// Seconds as "2", "0.5" or "1.25": plain digits, at most three decimals, up to MaxWaitSeconds.
+std::optional<double> secondsOf(const std::string& value) {
+    const std::size_t point = value.find('.');
+    const std::string whole = value.substr(0, point);
+    const std::string decimals =
+        point == std::string::npos ? std::string() : value.substr(point + 1);
+    const auto digits = [](const std::string& part) {
+        return part.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (whole.empty() || whole.size() > 4 || !digits(whole) ||
+        (point != std::string::npos &&
+         (decimals.empty() || decimals.size() > 3 || !digits(decimals)))) {
+        return std::nullopt;
+    }
+    // By hand: strtod reads the decimal point of the locale.
+    double seconds = std::stoi(whole);
+    double place = 1;
+    for (const char digit : decimals) {
+        place /= 10;
+        seconds += (digit - '0') * place;
+    }
+    if (seconds > engine::MaxWaitSeconds) {
+        return std::nullopt;
+    }
+    return seconds;
 }
 
 } // namespace
@@ -372,6 +408,12 @@ ParseResult parseOptions(const std::vector<std::string>& given) {
                                   std::to_string(MaxLimit)};
             }
             options.limit = std::stoul(value);
+        } else if (argument == "--wait") {
+            const auto seconds = secondsOf(hasValue ? arguments[++i] : std::string());
+            if (!seconds) {
+                return UsageError{"--wait needs seconds from 0 to 3600, such as 2 or 0.5"};
+            }
+            options.waitSeconds = *seconds;
         } else if (argument == "-n" || argument == "--list-only") {
             options.listOnly = true;
         } else if (argument == "--min-size") {

@@ -28,10 +28,13 @@ struct Options {
     // rendered: the browser profile that lasts (a login made in the window's browser) instead of
     // none; profileFolder empty means the window's own.
     bool useProfile = false;
-    std::string profileFolder;         // UTF-8, as given
-    bool shop = false;                 // the addresses are shops' item lists: save each item found
-    std::size_t limit = 0;             // rendered: at most this many items (0: all)
-    bool listOnly = false;             // with shop: print the items found, save nothing
+    std::string profileFolder; // UTF-8, as given
+    bool shop = false;         // the addresses are shops' item lists: save each item found
+    std::size_t limit = 0;     // rendered: at most this many items (0: all)
+    bool listOnly = false;     // with shop: print the items found, save nothing
+    // The mean gap between two item pages of one host, seconds; each gap is drawn from 0.5 to
+    // 1.5 times it (engine::HostPace). 0: none.
+    double waitSeconds = 0;
     std::vector<text::Text> addresses; // GB18030, in the order given
 };
 

@@ -19,6 +19,7 @@
 #include "engine/item_saving.h"
 #include "offscreen_module.h"
 #include "platform/platform.h"
+#include "text/gb18030.h"
 
 namespace shibei::cli {
 
@@ -62,6 +63,11 @@ std::variant<const render::OffscreenModule*, std::string> loadOffscreenModule() 
         return table;
     }
     return "cannot find " + std::string(render::OffscreenModuleFile);
+}
+
+std::string pushBackReason(render::PushBack why) {
+    return why == render::PushBack::Login ? "the site asked for a login"
+                                          : "the site asked for verification";
 }
 
 std::string cutNote(const std::string& cut) {
@@ -119,6 +125,55 @@ private:
     bool m_closed = false;
 };
 
+// The items that a host's push back kept from this run, for a later run's -i, in the order they
+// were told: the page that met it, then its host's pages that were not tried. Thread: the web
+// engine's (the hooks').
+class NotTriedList {
+public:
+    void add(const text::Text& address) {
+        if (m_addresses.size() < MaxListed) {
+            m_addresses.push_back(address);
+        }
+    }
+    // Writes the list into the folder under a name of its own, never over another file, and says
+    // where on stderr.
+    void write(const text::Text& folder, ConsoleView& view) const;
+
+private:
+    // Far more than a shop's walk takes (500 items a list page, 100 pages).
+    static constexpr std::size_t MaxListed = 100000;
+    std::vector<text::Text> m_addresses;
+};
+
+void NotTriedList::write(const text::Text& folder, ConsoleView& view) const {
+    if (m_addresses.empty()) {
+        return;
+    }
+    std::string lines = "# Not saved: the site pushed back. Go on later: shibei-cli --render -i "
+                        "THIS-FILE\n";
+    for (const text::Text& address : m_addresses) {
+        lines += text::gb18030ToUtf8(address).value_or(address) + "\n";
+    }
+    const text::Text base = engine::folderWithSeparator(folder);
+    // An earlier run's list may still wait to be finished: it keeps its name.
+    for (int number = 1; number <= 1000; ++number) {
+        const text::Text name = number == 1 ? text::Text("not-tried.txt")
+                                            : "not-tried-" + std::to_string(number) + ".txt";
+        if (engine::fileExists(base + name)) {
+            continue;
+        }
+        if (!engine::writeWholeFile(base + name, text::Bytes(lines.begin(), lines.end()))) {
+            break;
+        }
+        view.printNotice("not tried: " + std::to_string(m_addresses.size()) +
+                         " addresses listed in " + printable(base + name) +
+                         " (go on later with -i)");
+        return;
+    }
+    view.printNotice("not tried: the list of the addresses could not be written into " +
+                     printable(folder));
+}
+
 // The failed line's reason for an item that saved nothing.
 std::string failureReason(engine::ItemFailure failure, const std::string& cut) {
     if (cut == "renderer") {
@@ -131,6 +186,8 @@ std::string failureReason(engine::ItemFailure failure, const std::string& cut) {
         return "no image found (the page did not load)";
     case engine::ItemFailure::LoginPage:
         return "no image found (login page)";
+    case engine::ItemFailure::Verification:
+        return pushBackReason(render::PushBack::Verification);
     case engine::ItemFailure::None:
     case engine::ItemFailure::NoImage:
         break;
@@ -222,6 +279,7 @@ RenderRun renderPages(const Options& options, const std::vector<net::Cookie>& co
     request.profileFolder = options.profileFolder;
     request.shop = options.shop;
     request.limit = options.limit;
+    request.waitSeconds = options.waitSeconds;
 
     // The module points fd 2 at /dev/null while pages are shown; the saving thread's lines go on
     // to where stderr went.
@@ -238,12 +296,18 @@ RenderRun renderPages(const Options& options, const std::vector<net::Cookie>& co
     });
     render::OffscreenHooks hooks;
     hooks.shopListed = [&](const text::Text& list, const std::vector<text::Text>& items,
-                           const std::vector<std::string>& notes, bool listLoaded) {
+                           const std::vector<std::string>& notes, render::ShopList state) {
         for (const std::string& note : notes) {
             view.addressNote(list, note);
         }
-        if (!listLoaded) {
+        if (state == render::ShopList::NotLoaded) {
             view.addressFailed(list, "the shop's list did not load");
+        } else if (state == render::ShopList::LoginPage) {
+            view.addressFailed(list, "the shop's list is a login page (sign in: --cookies or "
+                                     "--profile)");
+        } else if (state == render::ShopList::Verification) {
+            view.addressFailed(list, "the site asked for verification instead of the shop's list "
+                                     "(solve it in the window's browser, or try later)");
         } else if (items.empty()) {
             view.addressFailed(list, "no item found");
         }
@@ -256,9 +320,17 @@ RenderRun renderPages(const Options& options, const std::vector<net::Cookie>& co
         return !options.listOnly;
     };
     hooks.started = [&](const text::Text& address) { view.itemRendering(address); };
+    NotTriedList notTried;
     hooks.done = [&](render::RenderedPage page) {
         view.itemCollected(page.requested);
+        if (page.pushBack != render::PushBack::None) {
+            notTried.add(page.requested);
+        }
         queue.push(std::move(page));
+    };
+    hooks.notTried = [&](const text::Text& address, render::PushBack why) {
+        view.addressNotTried(address, pushBackReason(why));
+        notTried.add(address);
     };
     hooks.mayStart = [&] { return queue.waiting() < static_cast<std::size_t>(options.pages); };
     const std::string refused = module.runOffscreen(request, hooks);
@@ -272,6 +344,7 @@ RenderRun renderPages(const Options& options, const std::vector<net::Cookie>& co
         platform::writeText(stderr, "shibei-cli: --profile: " + refused + "\n");
         return RenderRun::ProfileHeld;
     }
+    notTried.write(options.folder, view);
     return RenderRun::Ran;
 }
 

@@ -132,8 +132,9 @@ Outcome fetchFailure(const net::FetchResult& result) {
     return Outcome::failed(Failure::ConnectionFailed);
 }
 
-ImageReceiver::ImageReceiver(text::Text beside, bool makeFolder)
-    : m_beside(std::move(beside)), m_makeFolder(makeFolder), m_file(m_beside) {}
+ImageReceiver::ImageReceiver(text::Text beside, bool makeFolder, bool forRecord)
+    : m_beside(std::move(beside)), m_makeFolder(makeFolder), m_forRecord(forRecord),
+      m_file(m_beside) {}
 
 bool ImageReceiver::begin(int status) {
     if (!restart()) {
@@ -168,8 +169,10 @@ bool ImageReceiver::write(const char* data, std::size_t size) {
         m_stopReason = failureOfWrite(m_file.error());
         return false;
     }
-    m_hash.add(std::string_view(data, size));
-    m_size.add(std::string_view(data, size));
+    if (m_forRecord) {
+        m_hash.add(std::string_view(data, size));
+        m_size.add(std::string_view(data, size));
+    }
     m_bytes += size;
     return true;
 }

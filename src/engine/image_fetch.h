@@ -22,10 +22,11 @@ namespace shibei::engine {
 // The body of one image on its way to the disk. The first bytes of a 2xx body must begin an
 // image file (image_check.h); they and the rest go to a temporary file in the folder of
 // `beside`, which is created only then (with the folders above it when asked). The bytes of any
-// other status are dropped. Thread: the fetching thread.
+// other status are dropped. The sha256 and the picture's size are read from the bytes as they
+// pass only for a record (forRecord): a page job keeps none. Thread: the fetching thread.
 class ImageReceiver : public net::BodyTarget {
 public:
-    ImageReceiver(text::Text beside, bool makeFolder);
+    ImageReceiver(text::Text beside, bool makeFolder, bool forRecord);
 
     bool begin(int status) override;
     bool take(const char* data, std::size_t size) override;
@@ -39,9 +40,10 @@ public:
     Failure stopReason() const { return m_stopReason; }
     std::uint64_t bytes() const { return m_bytes; }       // written to the file
     std::uint64_t received() const { return m_received; } // of the 2xx body
-    // Of the whole body; ends the hash.
-    std::string sha256() { return m_hash.hex(); }
-    // The picture's own size, read from the body as it passed; nullopt for video.
+    // Of the whole body; ends the hash. Empty unless forRecord.
+    std::string sha256() { return m_forRecord ? m_hash.hex() : std::string(); }
+    // The picture's own size, read from the body as it passed; nullopt for video, or unless
+    // forRecord.
     std::optional<ImageSize> size() const { return m_size.size(); }
     // ".jpg", ".png", ...: what the first bytes say.
     std::string_view extension() const { return m_extension; }
@@ -53,6 +55,7 @@ private:
 
     text::Text m_beside;
     bool m_makeFolder;
+    bool m_forRecord;
     TemporaryFile m_file;
     bool m_keeping = false; // a 2xx body is arriving
     std::string m_head;     // the first bytes, until they are judged

@@ -1,11 +1,10 @@
 #include "engine/item_folder.h"
 
-#include <cstdint>
 #include <filesystem>
-#include <string_view>
 #include <system_error>
 
 #include "engine/files.h"
+#include "engine/item_record.h"
 #include "engine/native_path.h"
 #include "text/gb18030.h"
 #include "text/readable_bytes.h"
@@ -14,124 +13,11 @@ namespace shibei::engine {
 
 namespace {
 
-// item.json is a few kilobytes; one that is larger is no record of ours.
-constexpr std::size_t MaxRecordBytes = std::size_t{16} * 1024 * 1024;
 // Past this many variants of one name the last is taken whatever it holds.
 constexpr int MaxVariants = 1000;
 
 std::string utf8Of(const text::Text& text) {
     return text::gb18030ToUtf8(text).value_or(text::escapeNonUtf8(text));
-}
-
-void appendUtf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-std::optional<std::uint32_t> hexQuad(std::string_view text, std::size_t at) {
-    if (at + 4 > text.size()) {
-        return std::nullopt;
-    }
-    std::uint32_t value = 0;
-    for (std::size_t i = at; i < at + 4; ++i) {
-        const char c = text[i];
-        const int digit = c >= '0' && c <= '9'   ? c - '0'
-                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                 : -1;
-        if (digit < 0) {
-            return std::nullopt;
-        }
-        value = value * 16 + static_cast<std::uint32_t>(digit);
-    }
-    return value;
-}
-
-// The JSON string that begins at `at` (its opening quote), decoded to UTF-8.
-std::optional<std::string> jsonStringAt(std::string_view text, std::size_t at) {
-    if (at >= text.size() || text[at] != '"') {
-        return std::nullopt;
-    }
-    std::string out;
-    for (std::size_t i = at + 1; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"') {
-            return out;
-        }
-        if (c != '\\') {
-            out += c;
-            continue;
-        }
-        if (++i >= text.size()) {
-            break;
-        }
-        switch (text[i]) {
-        case 'b':
-            out += '\b';
-            break;
-        case 'f':
-            out += '\f';
-            break;
-        case 'n':
-            out += '\n';
-            break;
-        case 'r':
-            out += '\r';
-            break;
-        case 't':
-            out += '\t';
-            break;
-        case 'u': {
-            auto code = hexQuad(text, i + 1);
-            if (!code) {
-                return std::nullopt;
-            }
-            i += 4;
-            if (*code >= 0xD800 && *code < 0xDC00 && i + 2 < text.size() && text[i + 1] == '\\' &&
-                text[i + 2] == 'u') {
-                const auto low = hexQuad(text, i + 3);
-                if (low && *low >= 0xDC00 && *low < 0xE000) {
-                    code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
-                    i += 6;
-                }
-            }
-            appendUtf8(out, *code);
-            break;
-        }
-        default:
-            out += text[i]; // \" \\ \/
-        }
-    }
-    return std::nullopt;
-}
-
-// The string value of the first `"key":` in the text; the record's own keys come before its
-// lists of files.
-std::optional<std::string> valueOf(std::string_view text, std::string_view key) {
-    const std::string quoted = "\"" + std::string(key) + "\"";
-    std::size_t at = text.find(quoted);
-    if (at == std::string_view::npos) {
-        return std::nullopt;
-    }
-    at += quoted.size();
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' ||
-                                text[at] == '\r' || text[at] == ':')) {
-        ++at;
-    }
-    return jsonStringAt(text, at);
 }
 
 bool isFolderEntry(const text::Text& path) {
@@ -147,13 +33,11 @@ bool folderIsFree(const text::Text& folder, const std::string& address, const st
     if (!isFolderEntry(folder)) {
         return false;
     }
-    const text::Text record =
-        text::concatText({folder, text::Text(1, FolderSeparator), "item.json"});
-    if (!fileExists(record)) {
+    const text::Text withSeparator = text::concatText({folder, text::Text(1, FolderSeparator)});
+    if (!fileExists(text::concatText({withSeparator, RecordName}))) {
         return true;
     }
-    const auto bytes = readWholeFile(record, MaxRecordBytes);
-    const auto named = bytes ? recordedItemOf(*bytes) : std::nullopt;
+    const auto named = readRecord(withSeparator);
     if (!named) {
         return false;
     }
@@ -161,15 +45,6 @@ bool folderIsFree(const text::Text& folder, const std::string& address, const st
 }
 
 } // namespace
-
-std::optional<RecordedItem> recordedItemOf(const text::Bytes& record) {
-    const std::string_view text(record.data(), record.size());
-    auto address = valueOf(text, "address");
-    if (!address) {
-        return std::nullopt;
-    }
-    return RecordedItem{std::move(*address), valueOf(text, "id").value_or(std::string())};
-}
 
 text::Text claimItemFolder(const text::Text& jobFolder, const text::Text& planned,
                            const text::Text& address, const text::Text& id) {

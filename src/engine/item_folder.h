@@ -5,21 +5,12 @@
 //
 // Thread: the item job's.
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "text/text.h"
 
 namespace shibei::engine {
-
-// The item named by a record (item.json) as UTF-8: its address and id; nullopt when the bytes
-// are no record that names an address.
-struct RecordedItem {
-    std::string address;
-    std::string id;
-};
-std::optional<RecordedItem> recordedItemOf(const text::Bytes& record);
 
 // The folder, relative to jobFolder (with its separator), that the item of that address and id
 // (GB18030) is saved into: planned, unless a record there names another item (another id; where

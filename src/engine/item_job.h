@@ -42,8 +42,8 @@ struct ItemSaved {
     std::string recordFailure;
 };
 
-// A file that the caller puts into the item folder once the pictures stand (the description's
-// long picture, 详情/长图.jpg), listed in item.json's files after them.
+// A file that the caller puts into the item folder once the pictures stand, listed in item.json's
+// files after them (the description's long picture, 详情/长图.jpg, is listed whenever it stands).
 struct ExtraItemFile {
     text::Text path;  // relative to the item folder, "/" between folders (GB18030)
     std::string role; // as item.json names it ("long image")
@@ -61,13 +61,17 @@ using ExtraItemFiles = std::function<std::vector<ExtraItemFile>(const ItemSaved&
 std::optional<ExtraItemFile> extraItemFileAt(const ItemSaved& saved, const text::Text& relative,
                                              std::string role);
 
-// Saves the plan's files into the view's folder as the page job saves its links (listed, already
-// there when a file of the name stands, fetched with extras, written whole; up to
-// view.transfers() at once), reports them through view, runs extraFiles when given, and writes
-// item.json in the roles layout (replacing the one of an earlier run unless only its time would
-// change). The plan's item folder is taken only when it is free or this item's
-// (claimItemFolder); the temporaries that killed runs left in the folder's item folders are
-// swept first, and a role folder that holds nothing at the end is removed.
+// Saves the plan's files into the view's folder as the page job saves its links (listed, fetched
+// with extras, written whole; up to view.transfers() at once), reports them through view, runs
+// extraFiles when given, and writes item.json in the roles layout (replacing the one of an earlier
+// run unless only its time would change). The plan's item folder is taken only when it is free or
+// this item's (claimItemFolder); the temporaries that killed runs left in the folder's item
+// folders are swept first, and a role folder that holds nothing at the end is removed. In the
+// item folder a picture is already there only in the file that item.json records for it or, for
+// a file no record gives away, in one of its bytes (item_places.h); a new one takes a number no
+// file holds. item.json names only files that stand with the sha256 it gives: this run's, the
+// earlier record's that still stand (pictures this run left out), and any long picture. The flat
+// layout is already there by name.
 ItemSaved itemJob(JobView& view, const RenderedItem& item, const ItemPlan& plan,
                   const net::FetchExtras& extras, const ExtraItemFiles& extraFiles = {});
 

@@ -111,6 +111,19 @@ std::string colourNames(const RenderedLink& link) {
     return names;
 }
 
+// The name that a role's files have in place of a number (UTF-8): the video's and its poster's;
+// empty for the numbered roles.
+std::string_view namedFileOf(ImageGroup role) {
+    switch (role) {
+    case ImageGroup::Video:
+        return "\xE4\xB8\xBB\xE5\x9B\xBE\xE8\xA7\x86\xE9\xA2\x91"; // 主图视频
+    case ImageGroup::Poster:
+        return "\xE5\xB0\x81\xE9\x9D\xA2"; // 封面
+    default:
+        return {};
+    }
+}
+
 // Why the command line leaves a link out, or nullopt to save it.
 std::optional<LeftOutReason> leftOutByRules(const RenderedLink& link, const ItemOptions& options) {
     if (link.group == ImageGroup::OtherItems && !options.others) {
@@ -235,6 +248,60 @@ text::Text itemFolderName(const text::Text& id, const text::Text& title,
     return (name.empty() ? text::Text("item") : name) + code;
 }
 
+text::Text itemFolderNameOf(const RenderedItem& item) {
+    return itemFolderName(item.id.empty() ? itemIdOf(item.address) : item.id, item.title,
+                          item.address);
+}
+
+text::Text roleFileName(const RenderedLink& link, ImageGroup role, std::size_t number,
+                        std::size_t count) {
+    if (const std::string_view base = namedFileOf(role); !base.empty()) {
+        return gbOf(number > 1 ? std::string(base) + "-" + std::to_string(number)
+                               : std::string(base));
+    }
+    std::string name = numbered(number, count);
+    if (role == ImageGroup::Colour) {
+        const std::string colours = colourNames(link);
+        if (!colours.empty()) {
+            name = utf8Of(cleanName(gbOf(name + " " + colours)));
+        }
+    }
+    return gbOf(name);
+}
+
+std::optional<std::size_t> roleNumberOf(ImageGroup role, const text::Text& name) {
+    std::string_view rest = name;
+    std::size_t number = 1;
+    if (const std::string_view base = namedFileOf(role); !base.empty()) {
+        const text::Text gbBase = gbOf(base);
+        if (!rest.starts_with(gbBase)) {
+            return std::nullopt;
+        }
+        rest.remove_prefix(gbBase.size());
+        if (!rest.starts_with('-')) {
+            return rest.empty() || rest.front() == '.' ? std::optional(number) : std::nullopt;
+        }
+        rest.remove_prefix(1);
+    }
+    // A name of more digits than any folder holds pictures is no number of ours.
+    constexpr std::size_t MaxDigits = 9;
+    std::size_t digits = 0;
+    number = 0;
+    while (digits < rest.size() && digits <= MaxDigits && rest[digits] >= '0' &&
+           rest[digits] <= '9') {
+        number = number * 10 + static_cast<std::size_t>(rest[digits] - '0');
+        ++digits;
+    }
+    if (digits == 0 || digits > MaxDigits || number == 0) {
+        return std::nullopt;
+    }
+    rest.remove_prefix(digits);
+    if (!rest.empty() && rest.front() != '.' && rest.front() != ' ') {
+        return std::nullopt;
+    }
+    return number;
+}
+
 ItemPlan planItem(const RenderedItem& item, const ItemOptions& options,
                   const std::vector<bool>* chosen) {
     ItemPlan plan;
@@ -268,8 +335,7 @@ ItemPlan planItem(const RenderedItem& item, const ItemOptions& options,
         return plan;
     }
 
-    const text::Text id = item.id.empty() ? itemIdOf(item.address) : item.id;
-    plan.folder = itemFolderName(id, item.title, item.address);
+    plan.folder = itemFolderNameOf(item);
     for (const ImageGroup role : RoleOrder) {
         std::vector<std::size_t> inRole;
         for (const std::size_t i : saved) {
@@ -279,27 +345,11 @@ ItemPlan planItem(const RenderedItem& item, const ItemOptions& options,
         }
         const text::Text folder = text::concatText({plan.folder, "/", roleFolder(role), "/"});
         for (std::size_t n = 0; n < inRole.size(); ++n) {
-            const RenderedLink& link = item.links[inRole[n]];
-            std::string name;
-            if (role == ImageGroup::Video) {
-                name = "\xE4\xB8\xBB\xE5\x9B\xBE\xE8\xA7\x86\xE9\xA2\x91"; // 主图视频
-            } else if (role == ImageGroup::Poster) {
-                name = "\xE5\xB0\x81\xE9\x9D\xA2"; // 封面
-            }
-            if (!name.empty()) {
-                if (n > 0) {
-                    name += "-" + std::to_string(n + 1);
-                }
-            } else {
-                name = numbered(n + 1, inRole.size());
-                if (role == ImageGroup::Colour) {
-                    const std::string colours = colourNames(link);
-                    if (!colours.empty()) {
-                        name = utf8Of(cleanName(gbOf(name + " " + colours)));
-                    }
-                }
-            }
-            plan.files.push_back({inRole[n], text::concatText({folder, gbOf(name)}), true, role});
+            plan.files.push_back(
+                {inRole[n],
+                 text::concatText(
+                     {folder, roleFileName(item.links[inRole[n]], role, n + 1, inRole.size())}),
+                 true, role, n + 1, inRole.size()});
         }
     }
     return plan;

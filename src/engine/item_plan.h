@@ -50,6 +50,10 @@ struct PlannedFile {
     text::Text stem;
     bool extensionFromBytes = false; // roles layout: the bytes decide the extension
     ImageGroup role = ImageGroup::Other;
+    // Roles layout: its place in its role, 1 for the first, and how many the role holds; the
+    // stem's name is roleFileName's of them.
+    std::size_t number = 0;
+    std::size_t count = 0;
 };
 
 struct LeftOutPicture {
@@ -83,11 +87,25 @@ text::Text cleanName(const text::Text& name, std::size_t maxBytes = 80);
 text::Text itemFolderName(const text::Text& id, const text::Text& title,
                           const text::Text& address = {});
 
+// The folder name of a rendered item, wherever it is shown or made: itemFolderName of its id
+// (where the page named none, its address's), its title and its address.
+text::Text itemFolderNameOf(const RenderedItem& item);
+
 // Eight lower-case hex digits of a 32-bit FNV-1a hash of the address without its fragment:
 // the same address gives the same code on every run and platform.
 std::string addressCode(const text::Text& address);
 
 // The folder of a role (GB18030): 主图, 颜色, 详情, 视频, 其他, 其他商品.
 text::Text roleFolder(ImageGroup group);
+
+// The name, without its extension, of the picture of that number in its role folder (GB18030):
+// "01" (at least as many digits as count has), "01 红色、大红" for a colour, 主图视频 and
+// 主图视频-2 for the videos, 封面 and 封面-2 for their posters.
+text::Text roleFileName(const RenderedLink& link, ImageGroup role, std::size_t number,
+                        std::size_t count);
+
+// The number that the name of an entry in the role's folder holds by roleFileName's rule, the
+// extension and any colour names after it whatever they are; nullopt when it holds none.
+std::optional<std::size_t> roleNumberOf(ImageGroup role, const text::Text& name);
 
 } // namespace shibei::engine

@@ -32,31 +32,16 @@ std::optional<LongPicture> stackDescription(const ItemPlan& plan, const ItemSave
         pictures, folderWithSeparator(saved.folder + roleFolder(ImageGroup::Description)));
 }
 
-// item.json's entries of the long picture's parts that stand, written now or by an earlier run,
-// so that a run that finds it in place leaves the record as it was.
-std::vector<ExtraItemFile> longPictureEntries(const LongPicture& picture, const ItemSaved& saved) {
-    std::vector<ExtraItemFile> entries;
-    for (const text::Text& part : picture.standing) {
-        if (part.size() <= saved.folder.size() ||
-            part.compare(0, saved.folder.size(), saved.folder) != 0) {
-            continue;
-        }
-        text::Text relative = part.substr(saved.folder.size());
-        for (char& byte : relative) {
-            byte = byte == FolderSeparator ? '/' : byte;
-        }
-        if (auto entry = extraItemFileAt(saved, relative, "long image")) {
-            entries.push_back(std::move(*entry));
-        }
-    }
-    return entries;
-}
-
 } // namespace
 
 ItemSaveResult saveRenderedItem(JobView& view, const ItemSaveRequest& request,
                                 const LongPictureWriter& writeLongPicture) {
     ItemSaveResult result;
+    // A captcha's picture would pass for the item's: nothing of that page is planned.
+    if (request.verification) {
+        result.failure = ItemFailure::Verification;
+        return result;
+    }
     result.plan =
         planItem(request.item, request.options, request.chosen ? &*request.chosen : nullptr);
     if (result.plan.files.empty()) {
@@ -68,13 +53,12 @@ ItemSaveResult saveRenderedItem(JobView& view, const ItemSaveRequest& request,
     }
     net::addCookies(request.cookies, net::Jar::Browser);
     // The long picture is made from the pictures as the job leaves them and before item.json is
-    // written, which lists it.
+    // written, which lists whatever long picture stands then.
     ExtraItemFiles longPicture;
     if (request.longImage) {
         longPicture = [&](const ItemSaved& saved) {
             result.longPicture = stackDescription(result.plan, saved, writeLongPicture);
-            return result.longPicture ? longPictureEntries(*result.longPicture, saved)
-                                      : std::vector<ExtraItemFile>{};
+            return std::vector<ExtraItemFile>{};
         };
     }
     result.saved = itemJob(view, request.item, result.plan, request.extras, longPicture);

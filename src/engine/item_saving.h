@@ -31,7 +31,10 @@ enum class ItemFailure {
     NotLoaded, // the page did not load
     TimedOut,  // the page did not answer in time
     LoginPage, // it asked for a password or went to a login address
-    NoImage,   // it showed no picture of the item (or the picker's ticks left none)
+    // It showed the site's verification (a slider, a captcha) instead of the item: whatever
+    // pictures that page shows are never the item's.
+    Verification,
+    NoImage, // it showed no picture of the item (or the picker's ticks left none)
 };
 
 struct ItemSaveRequest {
@@ -47,7 +50,8 @@ struct ItemSaveRequest {
     // The page as its collection ended (render::RenderedPage): the picker's is the page on show.
     bool loaded = true;
     bool loginPage = false;
-    std::string cut; // "time": the page's bound ran out before it answered
+    bool verification = false; // the site asked for verification instead
+    std::string cut;           // "time": the page's bound ran out before it answered
     // Called once the item is planned, before its first picture is asked for; not for an item
     // that fails whole. Thread: the caller's.
     std::function<void()> starting;

@@ -25,6 +25,7 @@ struct LinkSaver::Destination {
     text::Text name; // its last piece, the one a page chooses
     text::Text path; // whole; without its extension when the bytes give it
     bool extensionFromBytes = false;
+    const std::vector<StandingFile>* standing = nullptr;
     std::string key; // the native path, by which transfers in flight are told apart
 };
 
@@ -75,12 +76,23 @@ std::optional<SavedRecord> decideBeforeFetch(const text::Text& name, const text:
 // file, so the next run tries the image again instead of skipping a broken file for good. The
 // bytes go to a temporary file as they arrive and take their name once whole.
 SavedRecord fetchInto(const text::Text& link, const text::Text& path, bool extensionFromBytes,
-                      int tries, const net::FetchExtras* extras) {
+                      int tries, const net::FetchExtras* extras, bool keepRecord,
+                      const std::vector<StandingFile>* standing) {
     // The role folders of an item are made as their first file arrives.
-    ImageReceiver receiver(path, extensionFromBytes);
+    ImageReceiver receiver(path, extensionFromBytes, keepRecord);
     const ImageAnswer answer = fetchImage(link, tries, extras, receiver);
     if (!answer.usable) {
         return {{}, answer.outcome, 0, {}, {}};
+    }
+    const std::string sha256 = receiver.sha256();
+    if (standing != nullptr) {
+        for (const StandingFile& there : *standing) {
+            if (there.sha256 == sha256) {
+                Outcome outcome = Outcome::alreadyThere();
+                outcome.tries = answer.tries;
+                return {there.path, outcome, receiver.bytes(), sha256, receiver.size()};
+            }
+        }
     }
     const text::Text file =
         extensionFromBytes ? text::concatText({path, receiver.extension()}) : path;
@@ -90,17 +102,16 @@ SavedRecord fetchInto(const text::Text& link, const text::Text& path, bool exten
         outcome.tries = answer.tries;
         return {{}, outcome, 0, {}, {}};
     }
-    return {file, Outcome::saved(answer.tries), receiver.bytes(), receiver.sha256(),
-            receiver.size()};
+    return {file, Outcome::saved(answer.tries), receiver.bytes(), sha256, receiver.size()};
 }
 
 SavedRecord saveAt(const text::Text& link, const text::Text& name, const text::Text& path,
                    bool extensionFromBytes, int tries, const net::FetchExtras* extras,
-                   bool keepRecord) {
+                   bool keepRecord, const std::vector<StandingFile>* standing) {
     if (auto decided = decideBeforeFetch(name, path, extensionFromBytes, keepRecord)) {
         return *decided;
     }
-    return fetchInto(link, path, extensionFromBytes, tries, extras);
+    return fetchInto(link, path, extensionFromBytes, tries, extras, keepRecord, standing);
 }
 
 } // namespace
@@ -178,6 +189,7 @@ std::optional<LinkSaver::Destination> LinkSaver::destinationOf(const text::Text&
         const std::size_t cut = relative.rfind(FolderSeparator);
         where.name = cut == text::Text::npos ? relative : relative.substr(cut + 1);
         where.extensionFromBytes = target->extensionFromBytes;
+        where.standing = target->standing;
     } else {
         // A link that names no file is refused before the folder is looked at.
         auto name = fileNameOf(link);
@@ -212,6 +224,17 @@ void LinkSaver::saveLink(const text::Text& link, const net::FetchExtras* extras,
     }
 }
 
+void LinkSaver::listFound(const text::Text& link, SavedRecord found) {
+    const ListedLink listed{m_state.job, m_kind, m_state.listed++, link};
+    m_view.linkListed(listed);
+    found.outcome = Outcome::alreadyThere();
+    if (m_keepRecords) {
+        std::lock_guard lock(m_mutex);
+        m_records[listed.index] = found;
+    }
+    report(listed, found.outcome);
+}
+
 void LinkSaver::saveListed(const ListedLink& listed, const net::FetchExtras* extras,
                            const SaveTarget* target) {
     const auto where = destinationOf(listed.link, target);
@@ -229,7 +252,7 @@ void LinkSaver::saveListed(const ListedLink& listed, const net::FetchExtras* ext
         return;
     }
     SavedRecord record = saveAt(listed.link, where->name, where->path, where->extensionFromBytes,
-                                m_view.triesPerImage(), extras, m_keepRecords);
+                                m_view.triesPerImage(), extras, m_keepRecords, where->standing);
     const Outcome outcome = record.outcome;
     if (m_keepRecords) {
         std::lock_guard lock(m_mutex);
@@ -276,10 +299,10 @@ void LinkSaver::handToPool(const ListedLink& listed, const Destination& where,
                 // Started before this one, so it runs already: waiting cannot block the pool.
                 earlier->done.wait();
                 record = saveAt(listed.link, where.name, where.path, where.extensionFromBytes,
-                                tries, extras, keepRecord);
+                                tries, extras, keepRecord, where.standing);
             } else {
-                record =
-                    fetchInto(listed.link, where.path, where.extensionFromBytes, tries, extras);
+                record = fetchInto(listed.link, where.path, where.extensionFromBytes, tries, extras,
+                                   keepRecord, where.standing);
             }
         } catch (const std::bad_alloc&) {
             record = {{}, Outcome::failed(Failure::OutOfMemory), 0, {}, {}};

@@ -43,6 +43,13 @@ struct SaveState {
     JobCounts counts;
 };
 
+// A file that stands where a link may be written and that no record gives to any picture: the
+// link's image is that file when its bytes have the same sha256.
+struct StandingFile {
+    text::Text path; // whole (GB18030)
+    std::string sha256;
+};
+
 // Where a link is written. Without one, under the link's file name (its last "/" piece) in the
 // view's folder.
 struct SaveTarget {
@@ -51,6 +58,10 @@ struct SaveTarget {
     // The stem has no extension: the bytes' type gives it (".jpg", ".png", ..., ".mp4"), and a
     // file of the stem with any such extension counts as already there.
     bool extensionFromBytes = false;
+    // In an item folder: the files that may hold this very image already. Its bytes are fetched
+    // and compared before they take the stem's name; one alike leaves them unwritten. Owned by
+    // the caller, unchanged until the saver finishes.
+    const std::vector<StandingFile>* standing = nullptr;
 };
 
 // The file a listed link ended in, for a job that keeps a record of its files.
@@ -83,6 +94,10 @@ public:
     // fetched as the browser that showed its page would fetch it.
     void saveLink(const text::Text& link, const net::FetchExtras* extras = nullptr,
                   const SaveTarget* target = nullptr);
+
+    // Lists link as already there in the file that the caller found standing for it (an item
+    // folder's record names it): nothing is fetched.
+    void listFound(const text::Text& link, SavedRecord found);
 
     // A stylesheet that the job read, for the counts.
     void countStylesheet();

@@ -24,6 +24,11 @@ struct LongPicture {
     std::string error; // empty, or why nothing was written (English, one line)
 };
 
+// The parts of an earlier long picture that stand in the folder (a whole path, with or without
+// its separator), as whole paths in order: 长图.jpg, else 长图-1.jpg, 长图-2.jpg, ... as far as
+// they run; none when neither 长图.jpg nor 长图-1.jpg stands.
+std::vector<text::Text> standingLongPicture(const text::Text& folder);
+
 // pictures: the description's files in page order (whole paths, GB18030); folder: where the
 // parts go, with its separator. Thread: the item job's.
 using LongPictureWriter =

@@ -48,6 +48,9 @@ struct RenderedItem {
     text::Text id;      // the item's id: digits, empty when the address and page name none
     text::Text title;   // GB18030, as the page gives it, not yet cleaned for a file name
     std::vector<RenderedLink> links; // page order, each full-size address once
+    // The colour choices that the page names without a picture (GB18030), in its order: no file
+    // holds them, item.json lists their names.
+    std::vector<text::Text> colourNamesWithoutPicture;
 };
 
 } // namespace shibei::engine

@@ -95,7 +95,8 @@ public:
     FileError write(const char* data, std::size_t size);
     // Empties the file and starts again at its beginning.
     FileError truncate();
-    // Flushes the bytes to the disk and closes the file.
+    // Flushes the bytes to the disk, no later than a rename of the file that follows, and closes
+    // the file.
     FileError flushAndClose();
     void close();
 

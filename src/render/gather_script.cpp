@@ -5,13 +5,15 @@
 namespace shibei::render {
 
 QString gatherScript(const QString& answers) {
-    return scriptCall({"regions.js", "item_id_rule.js", "item_id.js", "gather.js", "item_data.js"},
+    return scriptCall({"regions.js", "item_id_rule.js", "item_id.js", "item_card.js", "gather.js",
+                       "item_data.js", "verification.js"},
                       "gather_page.js", answers);
 }
 
 QString frameAgentScript() {
     static const QString script =
-        scriptCall({"regions.js", "item_id_rule.js", "item_id.js", "gather.js"}, "frame_agent.js");
+        scriptCall({"regions.js", "item_id_rule.js", "item_id.js", "item_card.js", "gather.js"},
+                   "frame_agent.js");
     return script;
 }
 

@@ -8,7 +8,8 @@
 namespace shibei::render {
 
 // A JSON text: {"address": the top frame's address, "password": whether it holds a password
-// field, "frames": what the frames that scripts of the top frame cannot enter sent back
+// field, "verify": whether it shows the site's verification (verification.js), "frames": what the
+// frames that scripts of the top frame cannot enter sent back
 // ([{"href": the frame's address, "found": [...]}]), "found": [{"k": kind, "b": the frame's base
 // address, "v": value, "w": width, "h": height, "g": group, "l": link, "o": choice, "n": name,
 // "nw": natural width, "nh": natural height,

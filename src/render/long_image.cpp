@@ -28,8 +28,6 @@ constexpr int MaxJpegSide = 65500;
 // four bytes a pixel), which for pictures of a usual description width is far above the height
 // bound.
 constexpr std::int64_t MaxPartPixels = std::int64_t{64} * 1024 * 1024;
-// The most parts of an earlier run's long picture that are looked for.
-constexpr std::int32_t MaxEarlierParts = 1000;
 
 struct Picture {
     QString path;
@@ -92,22 +90,6 @@ std::optional<QByteArray> encodeJpeg(const QImage& image) {
         return std::nullopt;
     }
     return bytes;
-}
-
-// The parts of an earlier run's long picture: whole, or cut into numbered parts from 1 on.
-std::vector<text::Text> earlierParts(const text::Text& base, const text::Text& jpg) {
-    if (engine::fileExists(base + jpg)) {
-        return {base + jpg};
-    }
-    std::vector<text::Text> parts;
-    for (std::int32_t part = 1; part <= MaxEarlierParts; ++part) {
-        text::Text name = base + "-" + text::numberToText(part) + jpg;
-        if (!engine::fileExists(name)) {
-            break;
-        }
-        parts.push_back(std::move(name));
-    }
-    return parts;
 }
 
 } // namespace
@@ -173,7 +155,7 @@ LongImage writeLongImage(const std::vector<text::Text>& pictures, const text::Te
     for (const text::Text& name : taken) {
         if (engine::fileExists(name)) {
             result.alreadyThere = true;
-            result.standing = earlierParts(base, jpg);
+            result.standing = engine::standingLongPicture(folder);
             return result;
         }
     }

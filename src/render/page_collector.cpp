@@ -291,6 +291,7 @@ void PageCollector::gatherWith(const QString& answers) {
                 findings.address.isEmpty() ? m_page->url().toString() : findings.address;
             collected.item = renderedItemOf(findings, m_requests.images());
             collected.loginPage = looksLikeLogin(findings, m_requested);
+            collected.verification = looksLikeVerification(findings, m_requested);
             if (findings.full) {
                 collected.cut = QStringLiteral("pictures");
             } else if (m_outOfSteps) {

@@ -44,6 +44,7 @@ struct Collected {
     // The item: its id and title as the page gives them, and its pictures in page order.
     engine::RenderedItem item;
     bool loginPage = false;
+    bool verification = false; // the site asked for verification instead (a slider, a captcha)
     // Why the collection stopped before the page was done, in English for a note; empty when
     // it was not cut: "time" (its bound ran out), "scroll steps" (it went on growing), "pictures"
     // (more than the gather keeps).

@@ -415,6 +415,7 @@ PageFindings parseFindings(const QString& json) {
     const QJsonObject page = QJsonDocument::fromJson(json.toUtf8()).object();
     findings.address = page.value(QLatin1String("address")).toString();
     findings.passwordField = page.value(QLatin1String("password")).toBool();
+    findings.verificationShown = page.value(QLatin1String("verify")).toBool();
     findings.full = page.value(QLatin1String("full")).toBool();
     findings.found = foundIn(page.value(QLatin1String("found")).toArray());
     for (const QJsonValue& value : page.value(QLatin1String("frames")).toArray()) {
@@ -533,6 +534,21 @@ engine::RenderedItem renderedItemOf(const PageFindings& findings,
     }
     item.title = gb18030Of(itemTitleOf(findings.item));
     item.links = placement.finish();
+    // The data's colour choices that have no picture are named in the item's record, each once
+    // and only where no picture shows a choice of that name.
+    for (const ColourChoice& choice : findings.item.colours) {
+        const text::Text name = gb18030Of(choice.name);
+        const bool pictured =
+            !fullSizeAddress(findings.address, choice.image).empty() ||
+            std::any_of(item.links.begin(), item.links.end(), [&](const engine::RenderedLink& l) {
+                return std::find(l.colours.begin(), l.colours.end(), name) != l.colours.end();
+            });
+        auto& without = item.colourNamesWithoutPicture;
+        if (!name.empty() && !pictured &&
+            std::find(without.begin(), without.end(), name) == without.end()) {
+            without.push_back(name);
+        }
+    }
     return item;
 }
 
@@ -580,13 +596,68 @@ QString itemTitleOf(const PageItem& item) {
     return withoutShopName(collapsed(item.documentTitle));
 }
 
-bool looksLikeLogin(const PageFindings& findings, const QString& requested) {
-    if (findings.passwordField) {
+bool looksLikeLogin(bool passwordField, const QString& shown, const QString& requested) {
+    if (passwordField) {
         return true;
     }
-    const QUrl shown(findings.address);
-    return shown != QUrl(requested) &&
-           shown.path().contains(QLatin1String("login"), Qt::CaseInsensitive);
+    const QUrl at(shown);
+    return at != QUrl(requested) && at.path().contains(QLatin1String("login"), Qt::CaseInsensitive);
+}
+
+bool looksLikeLogin(const PageFindings& findings, const QString& requested) {
+    return looksLikeLogin(findings.passwordField, findings.address, requested);
+}
+
+const VerificationAddresses& verificationAddresses() {
+    // What the big marketplaces' anti-robot walls (and the captcha services that sites embed)
+    // put into the address they redirect to: /_____tmd_____/punish, /sec/verify, /security-check,
+    // sec.example.com/..., captcha.example.com/...
+    static const VerificationAddresses addresses{
+        {"punish", "captcha", "verify", "security-check", "securitycheck", "checkcode", "nocaptcha",
+         "antibot", "x5sec"},
+        {"sec", "captcha", "verify"},
+    };
+    return addresses;
+}
+
+bool looksLikeVerification(const PageFindings& findings, const QString& requested) {
+    return looksLikeVerification(findings.passwordField, findings.verificationShown,
+                                 findings.address, requested);
+}
+
+bool looksLikeVerification(bool passwordField, bool verificationShown, const QString& at,
+                           const QString& requested) {
+    if (passwordField) {
+        return false;
+    }
+    if (verificationShown) {
+        return true;
+    }
+    // An address of the site's own that names such a word is the item's as it was asked for.
+    const QUrl shown(at);
+    const QUrl asked(requested);
+    if (shown.isEmpty() ||
+        shown.adjusted(QUrl::RemoveFragment) == asked.adjusted(QUrl::RemoveFragment)) {
+        return false;
+    }
+    const VerificationAddresses& table = verificationAddresses();
+    if (shown.host() != asked.host()) {
+        const QString label = shown.host().section(QLatin1Char('.'), 0, 0);
+        for (const char* word : table.hostLabels) {
+            if (label.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) {
+                return true;
+            }
+        }
+    }
+    const QStringList segments = shown.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& segment : segments) {
+        for (const char* word : table.pathWords) {
+            if (segment.contains(QLatin1String(word), Qt::CaseInsensitive)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 } // namespace shibei::render

@@ -69,7 +69,8 @@ struct PageItem {
 struct PageFindings {
     QString address; // of the top frame, after redirects
     bool passwordField = false;
-    bool full = false; // the top frame had more to find than the gather keeps
+    bool verificationShown = false; // a slider or captcha box on show (verification.js)
+    bool full = false;              // the top frame had more to find than the gather keeps
     std::vector<Found> found;
     std::vector<FrameFindings> frames;
     PageItem item;
@@ -101,6 +102,26 @@ inline constexpr int FurnitureBelow = 100;
 inline constexpr int SpacerAtMost = 10;
 
 // A page that asks for a password, or an address that went to one with "login" in its path.
+// shown: where the page is; requested: where it was asked for. The item pages and the shop
+// walk's list pages are told by this one rule.
+bool looksLikeLogin(bool passwordField, const QString& shown, const QString& requested);
 bool looksLikeLogin(const PageFindings& findings, const QString& requested);
+
+// The site asked for verification instead of the page: a slider or captcha box on show, or the
+// page went to the site's verification address (VerificationAddresses). A page that asks for a
+// password is a login page, whatever else it shows.
+// shown: where the page is; requested: where it was asked for. The item pages and the shop walk's
+// list pages are told by this one rule.
+bool looksLikeVerification(bool passwordField, bool verificationShown, const QString& shown,
+                           const QString& requested);
+bool looksLikeVerification(const PageFindings& findings, const QString& requested);
+
+// The addresses that sites send a client to when they want it verified, as data: a word that a
+// segment of the path holds, or a host's first label.
+struct VerificationAddresses {
+    std::vector<const char*> pathWords;  // "punish", "captcha", ...
+    std::vector<const char*> hostLabels; // "sec" (sec.example.com), ...
+};
+const VerificationAddresses& verificationAddresses();
 
 } // namespace shibei::render

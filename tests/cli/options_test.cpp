@@ -1,6 +1,7 @@
-// The argument after a bare --profile: the profile's folder where it can be no address, left to
-// be an address where it is one, and a usage error that names --profile=DIR where it could be
-// either. Parsed only: nothing is made or fetched.
+// The option parser itself: values whose effect no run shows without a clock (--wait), and the
+// argument after a bare --profile: the profile's folder where it can be no address, left to be an
+// address where it is one, and a usage error that names --profile=DIR where it could be either.
+// Parsed only: nothing is made or fetched.
 
 #include "cli/options.h"
 
@@ -16,6 +17,32 @@ namespace shibei::cli {
 namespace {
 
 using shibei::testing::TempDir;
+
+TEST(OptionsTest, WaitTakesSecondsWithDecimals) {
+    struct Row {
+        const char* value;
+        double seconds; // < 0: refused
+    } const rows[] = {
+        {"0", 0},         {"2", 2},    {"0.5", 0.5},  {"1.25", 1.25}, {"3600", 3600},
+        {"0.001", 0.001}, {"-1", -1},  {"abc", -1},   {"", -1},       {"1e3", -1},
+        {".5", -1},       {"2.", -1},  {"1.2.3", -1}, {"0x10", -1},   {"3600.001", -1},
+        {"0.0001", -1},   {"nan", -1}, {"inf", -1},   {" 2", -1},
+    };
+    for (const Row& row : rows) {
+        const ParseResult parsed =
+            parseOptions({"--wait", row.value, "http://127.0.0.1:9/item/700201.html"});
+        const auto* options = std::get_if<Options>(&parsed);
+        if (row.seconds < 0) {
+            EXPECT_TRUE(std::holds_alternative<UsageError>(parsed)) << row.value;
+            continue;
+        }
+        ASSERT_NE(options, nullptr) << row.value;
+        EXPECT_DOUBLE_EQ(options->waitSeconds, row.seconds) << row.value;
+    }
+    const auto joined = parseOptions({"--wait=0.75", "http://127.0.0.1:9/item/700201.html"});
+    ASSERT_TRUE(std::holds_alternative<Options>(joined));
+    EXPECT_DOUBLE_EQ(std::get<Options>(joined).waitSeconds, 0.75);
+}
 
 const std::string Address = "http://127.0.0.1:9/item.htm?id=1";
 

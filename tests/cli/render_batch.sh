@@ -26,16 +26,6 @@ origin=$(sed -n 1p "$work/site.log")
 address() { echo "$origin/shop/item.html?id=$1"; }
 tree() { (cd "$1" && find . -type f -printf '%P\n' | LC_ALL=C sort); }
 
-# run NAME STATUS ARGUMENTS...: one run into $work/NAME (made if need be), which must end with
-# STATUS; its output in NAME.log and NAME-err.log.
-run() {
-    local name=$1 expected=$2 status=0
-    shift 2
-    mkdir -p "$work/$name"
-    "$cli" --render --dir "$work/$name" "$@" >"$work/$name.log" 2>"$work/$name-err.log" ||
-        status=$?
-    [ "$status" = "$expected" ] || fail "$name: exit status $status"
-}
 # same_folders A B: the same files, byte for byte, but item.json's time line.
 same_folders() {
     [ "$(tree "$1")" = "$(tree "$2")" ] || return 1
@@ -63,17 +53,20 @@ same_folders "$work/single" "$work/together" || fail "together is not one by one
 grep -qx 'items: 6 saved, 0 failed' "$work/together-err.log" || fail "together: no items line"
 
 # On a terminal (60 columns): a progress line per item under way (rendering, collected, then its
-# bar), each cut to the terminal's width, and no bar left once the items have ended.
+# bar), each cut to the terminal's width in the middle of its address, so that the item's id stays
+# in sight, and no bar left once the items have ended.
 mkdir "$work/terminal"
 script -qec "stty cols 60; '$cli' --render --pages 2 --dir '$work/terminal' $(address 700107) \
     $(address 700108) >/dev/null" "$work/terminal.typescript" >/dev/null 2>&1 ||
     fail "terminal: $(cat -v "$work/terminal.typescript")"
 screen=$(tr '\r' '\n' <"$work/terminal.typescript" | sed 's/\x1b\[[0-9]*[AK]//g' | grep -v '^$')
 progress=$(grep -E '^(rendering|collected|\[[# ]{30}\]) ' <<<"$screen")
-grep -q "^rendering  *http://127\.0\.0\.1:" <<<"$progress" || fail "terminal: no rendering line"
+grep -qE "^rendering  *(http://)?127\.0\.0" <<<"$progress" || fail "terminal: no rendering line"
 grep -qE '^\[#{30}\] 100% ' <<<"$progress" || fail "terminal: no item's bar ended"
 [ "$(awk '{ if (length($0) > most) most = length($0) } END { print most }' <<<"$progress")" = 59 ] ||
     fail "terminal: progress lines not cut to the terminal's width"
+grep -q '^rendering  *127\.0\.0[^ ]*\.\.\.?id=700108$' <<<"$progress" ||
+    fail "terminal: a cut line lost its item's id: $progress"
 [ "$(grep -A1 -x 'items: 2 saved, 0 failed' <<<"$screen" | tail -n 1)" = \
     '13 saved, 0 already there, 0 failed, 0 stylesheets read' ] ||
     fail "terminal: $(cat -v "$work/terminal.typescript")"

@@ -4,9 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "engine/files.h"
+#include "engine/item_saving.h"
 #include "loopback_server.h"
 #include "net/cookies.h"
 #include "picture_bytes.h"
@@ -310,6 +314,251 @@ TEST_P(ItemJobTest, AFolderOfAnotherItemIsNeverReused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transfers, ItemJobTest, ::testing::Values(1, 4),
+                         [](const auto& info) { return "jobs" + std::to_string(info.param); });
+
+// An item folder saved into more than once: a picture is already there only in the file that
+// item.json gives it, or in a file no record gives away that has its bytes; item.json names every
+// file of the folder's pictures with the sha256 the file has.
+class ItemFolderTest : public ::testing::TestWithParam<int> {
+protected:
+    static constexpr const char* Top = "600100200300 夏季 连衣裙/";
+
+    void SetUp() override {
+        for (const auto& [path, body] : pictures) {
+            server.serve(path, body, path.ends_with(".png") ? "image/png" : "image/jpeg");
+        }
+        server.start();
+        item.address = server.url("/item.htm?id=600100200300");
+        item.title = gb("夏季 连衣裙");
+        item.colourNamesWithoutPicture = {gb("米白")};
+        // The size chart comes last on the page: the tag picture, which a smallest size leaves
+        // out, stands between it and the banner.
+        for (const auto& [path, group, width, height] :
+             std::vector<std::tuple<std::string, ImageGroup, int, int>>{
+                 {"/p/main1.jpg", ImageGroup::Main, 800, 800},
+                 {"/p/desc1.jpg", ImageGroup::Description, 750, 1000},
+                 {"/p/banner.jpg", ImageGroup::Other, 750, 200},
+                 {"/p/tag.png", ImageGroup::Other, 60, 60},
+                 {"/p/chart.jpg", ImageGroup::Other, 600, 800}}) {
+            RenderedLink link;
+            link.address = server.url(path);
+            link.group = group;
+            link.width = width;
+            link.height = height;
+            item.links.push_back(link);
+        }
+    }
+
+    // One save as the picker makes it: the pictures under minSize unticked, the rest ticked.
+    std::vector<std::string> save(int minSize, bool longImage = false) {
+        return saveInto(folder, minSize, longImage);
+    }
+    std::vector<std::string> saveInto(const TempDir& into, int minSize, bool longImage) {
+        ItemSaveRequest request;
+        request.item = item;
+        request.options.minSize = minSize;
+        std::vector<bool> ticks;
+        for (const RenderedLink& link : item.links) {
+            ticks.push_back(link.width >= minSize && link.height >= minSize);
+        }
+        request.chosen = ticks;
+        request.longImage = longImage;
+        RecordingView runView;
+        runView.folder = into.str();
+        runView.transferCount = GetParam();
+        // As the real one: never over an earlier long picture.
+        const LongPictureWriter stack = [&](const std::vector<text::Text>&,
+                                            const text::Text& description) {
+            LongPicture made;
+            const text::Text path = description + gb("长图.jpg");
+            if (!std::filesystem::exists(testing::pathOf(utf8(path)))) {
+                std::ofstream(testing::pathOf(utf8(path)), std::ios::binary) << longPicture;
+                made.written = {path};
+            }
+            made.standing = {path};
+            return made;
+        };
+        saveRenderedItem(runView, request, stack);
+        return runView.callsOf("jobFinished");
+    }
+
+    static std::string utf8(const text::Text& gbText) {
+        return text::gb18030ToUtf8(gbText).value();
+    }
+
+    // item.json's files by path with their sha256, after checking that each names a file that
+    // has it and that every file of the item folder but item.json and `unlisted` is named once.
+    static std::map<std::string, std::string>
+    trueRecord(const Files& tree, const std::string& record,
+               const std::set<std::string>& unlisted = {}) {
+        static const std::regex Entry(R"re(\{"path": "([^"]+)".*"sha256": "([0-9a-f]{64})"\})re");
+        std::map<std::string, std::string> listed;
+        std::istringstream lines(record);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch match;
+            if (std::regex_search(line, match, Entry)) {
+                EXPECT_TRUE(listed.emplace(match[1], match[2]).second) << "twice: " << match[1];
+                const auto file = tree.find(Top + match[1].str());
+                EXPECT_NE(file, tree.end()) << "listed, missing: " << match[1];
+                if (file != tree.end()) {
+                    EXPECT_EQ(text::sha256Hex(file->second), match[2].str()) << match[1];
+                }
+            }
+        }
+        for (const auto& [path, bytes] : tree) {
+            const std::string relative = path.substr(std::string(Top).size());
+            if (relative != "item.json" && unlisted.count(relative) == 0) {
+                EXPECT_EQ(listed.count(relative), 1u) << "not listed: " << relative;
+            }
+        }
+        return listed;
+    }
+
+    const std::map<std::string, std::string> pictures = {
+        {"/p/main1.jpg", jpegOf(800, 800, "-main")},
+        {"/p/desc1.jpg", jpegOf(750, 1000, "-d")},
+        {"/p/banner.jpg", jpegOf(750, 200, "-banner")},
+        {"/p/tag.png", pngOf(60, 60)},
+        {"/p/chart.jpg", jpegOf(600, 800, "-chart")}};
+    const std::string longPicture = jpegOf(750, 1000, "-long");
+    LoopbackServer server;
+    TempDir folder;
+    RenderedItem item;
+};
+
+// The picker twice on one item, first with a smallest size that leaves the tag picture out, then
+// with none, then with the smallest size again: the tag picture comes in under the next free
+// number of 其他, nothing is saved twice, and item.json stays true to the folder throughout: the
+// second run keeps the long picture that the first made, the third the tag picture it leaves out.
+TEST_P(ItemFolderTest, ThePickerTwiceWithOtherSizesSavesEachPictureOnce) {
+    const std::string top = Top;
+    EXPECT_EQ(save(100, true),
+              std::vector<std::string>{"jobFinished 4 saved, 0 already there, 0 failed"});
+    EXPECT_EQ(save(0), std::vector<std::string>{"jobFinished 1 saved, 4 already there, 0 failed"});
+    Files tree = folder.tree();
+    const std::string record = tree.at(top + "item.json");
+    trueRecord(tree, record);
+    tree.erase(top + "item.json");
+    EXPECT_EQ(tree, (Files{{top + "主图/01.jpg", pictures.at("/p/main1.jpg")},
+                           {top + "详情/01.jpg", pictures.at("/p/desc1.jpg")},
+                           {top + "详情/长图.jpg", longPicture},
+                           {top + "其他/01.jpg", pictures.at("/p/banner.jpg")},
+                           {top + "其他/02.jpg", pictures.at("/p/chart.jpg")},
+                           {top + "其他/03.png", pictures.at("/p/tag.png")}}));
+    for (const std::string& expected :
+         {"{\"path\": \"其他/03.png\", \"role\": \"other\", \"role_from\": \"page\", "
+          "\"source\": \"" +
+              server.url("/p/tag.png") + "\"",
+          "{\"path\": \"其他/02.jpg\", \"role\": \"other\", \"role_from\": \"page\", "
+          "\"source\": \"" +
+              server.url("/p/chart.jpg") + "\"",
+          std::string("{\"path\": \"详情/长图.jpg\", \"role\": \"long image\""),
+          std::string("\"colours_without_picture\": [\n    \"米白\"\n  ]"),
+          std::string("\"left_out\": []")}) {
+        EXPECT_NE(record.find(expected), std::string::npos) << expected << "\nin\n" << record;
+    }
+
+    EXPECT_EQ(save(100),
+              std::vector<std::string>{"jobFinished 0 saved, 4 already there, 0 failed"});
+    Files again = folder.tree();
+    const std::string third = again.at(top + "item.json");
+    EXPECT_EQ(trueRecord(again, third).count("其他/03.png"), 1u) << third;
+    EXPECT_EQ(third.find("too small"), std::string::npos) << third;
+    again.erase(top + "item.json");
+    EXPECT_EQ(again, tree);
+}
+
+// What stands in 其他 before the item's three pictures of 其他 (banner, tag, size chart: 01, 02
+// and 03 by the plan) are saved into it.
+struct FolderCase {
+    const char* name;
+    std::map<std::string, const char*> before; // 其他's files: name -> the picture's address
+    std::map<std::string, const char*>
+        recorded; // item.json's files: name -> address; none: no item.json
+    std::map<std::string, const char*> after;
+    std::string counts;
+};
+
+TEST_P(ItemFolderTest, AFileIsAPicturesOnlyByTheRecordOrByItsBytes) {
+    constexpr const char* Banner = "/p/banner.jpg";
+    constexpr const char* Tag = "/p/tag.png";
+    constexpr const char* Chart = "/p/chart.jpg";
+    constexpr const char* Stranger = "stranger"; // no picture of the item
+    const FolderCase cases[] = {
+        // The record gives 02 to the size chart: the tag picture takes 03.
+        {"RecordGivesTheNumberToAnother",
+         {{"01.jpg", Banner}, {"02.jpg", Chart}},
+         {{"01.jpg", Banner}, {"02.jpg", Chart}},
+         {{"01.jpg", Banner}, {"02.jpg", Chart}, {"03.png", Tag}},
+         "1 saved, 2 already there, 0 failed"},
+        // No record (a run that ended before writing it): the bytes tell the banner and the size
+        // chart, and the tag picture, which is neither file, takes the next number.
+        {"NoRecordBytesAlike",
+         {{"01.jpg", Banner}, {"02.jpg", Chart}},
+         {},
+         {{"01.jpg", Banner}, {"02.jpg", Chart}, {"03.png", Tag}},
+         "1 saved, 2 already there, 0 failed"},
+        // A file that is none of the item's pictures holds 02: it stays, unlisted, and the
+        // pictures go round it.
+        {"NoRecordAStrangerHoldsANumber",
+         {{"02.jpg", Stranger}},
+         {},
+         {{"01.jpg", Banner}, {"02.jpg", Stranger}, {"03.png", Tag}, {"04.jpg", Chart}},
+         "3 saved, 0 already there, 0 failed"},
+        // The record gives 01 to the banner, but the file has become the size chart since: it is
+        // the size chart's by its bytes, and the banner is saved anew.
+        {"RecordedFileChanged",
+         {{"01.jpg", Chart}},
+         {{"01.jpg", Banner}},
+         {{"01.jpg", Chart}, {"02.jpg", Banner}, {"03.png", Tag}},
+         "2 saved, 1 already there, 0 failed"},
+    };
+    item.links.erase(item.links.begin(), item.links.begin() + 2);
+    const std::string stranger = jpegOf(300, 300, "-stranger");
+    const auto bytesOf = [&](const char* picture) {
+        return picture == Stranger ? stranger : pictures.at(picture);
+    };
+    const std::string top = Top;
+    for (const FolderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir into;
+        std::filesystem::create_directories(into.path() / testing::pathOf(top + "其他"));
+        for (const auto& [name, picture] : c.before) {
+            into.writeFile(top + "其他/" + name, bytesOf(picture));
+        }
+        if (!c.recorded.empty()) {
+            std::string files;
+            for (const auto& [name, picture] : c.recorded) {
+                files += std::string(files.empty() ? "" : ",") + "{\"path\": \"其他/" + name +
+                         "\", \"source\": \"" + server.url(picture) + "\", \"sha256\": \"" +
+                         text::sha256Hex(bytesOf(picture)) + "\"}";
+            }
+            into.writeFile(top + "item.json", "{\"address\": \"" + item.address +
+                                                  "\", \"id\": \"600100200300\", \"files\": [" +
+                                                  files + "]}");
+        }
+        EXPECT_EQ(saveInto(into, 0, false), std::vector<std::string>{"jobFinished " + c.counts});
+        const Files tree = into.tree();
+        Files other;
+        Files expected;
+        std::set<std::string> strangers;
+        for (const auto& [name, picture] : c.after) {
+            expected[top + "其他/" + name] = bytesOf(picture);
+            if (picture == Stranger) {
+                strangers.insert("其他/" + name);
+            }
+        }
+        for (const auto& [path, bytes] : tree) {
+            if (path.starts_with(top + "其他/")) {
+                other[path] = bytes;
+            }
+        }
+        EXPECT_EQ(other, expected);
+        trueRecord(tree, tree.at(top + "item.json"), strangers);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfers, ItemFolderTest, ::testing::Values(1, 4),
                          [](const auto& info) { return "jobs" + std::to_string(info.param); });
 
 // A picture host that gives the picture only to the browser that showed its page: with the

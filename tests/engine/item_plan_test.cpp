@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,14 @@ TEST(ItemFolderNameTest, JoinsIdAndTitleCleaned) {
     // A long title is cut to make room: the code is never lost.
     const std::string name = utf8(itemFolderName("", gb(std::string(200, 'x')), first));
     EXPECT_EQ(name, std::string(149, 'x') + " [" + addressCode(first) + "]");
+    // An item's: the id its page gave, else its address's; the picker shows what the plan makes.
+    RenderedItem item;
+    item.address = "http://shop.test/item.htm?id=600100200300";
+    item.title = gb("标题");
+    EXPECT_EQ(utf8(itemFolderNameOf(item)), "600100200300 标题");
+    item.id = "778899";
+    EXPECT_EQ(utf8(itemFolderNameOf(item)), "778899 标题");
+    EXPECT_EQ(planItem(item, {}).folder, itemFolderNameOf(item));
 }
 
 RenderedLink link(const std::string& address, ImageGroup group, int side = 400,
@@ -231,6 +240,45 @@ TEST(PlanItemTest, NumbersWidenPastNinetyNine) {
     const ItemPlan plan = planItem(item, {});
     EXPECT_EQ(utf8(plan.files.front().stem), "7/详情/001");
     EXPECT_EQ(utf8(plan.files.back().stem), "7/详情/120");
+}
+
+// The number that a file standing in a role folder holds, whatever its extension and colour
+// names: what a picture new to the folder must not take. Names of no number (the long picture, a
+// user's own file) hold none.
+TEST(RoleNumberOfTest, ReadsTheNumbersThatRoleFileNameGives) {
+    struct Case {
+        ImageGroup role;
+        const char* name;
+        std::optional<std::size_t> number;
+    } const cases[] = {
+        {ImageGroup::Other, "02.jpg", 2},
+        {ImageGroup::Main, "117.webp", 117},
+        {ImageGroup::Colour, "03 红色、大红.png", 3},
+        {ImageGroup::Colour, "03", 3},
+        {ImageGroup::Video, "主图视频.mp4", 1},
+        {ImageGroup::Video, "主图视频-3.mp4", 3},
+        {ImageGroup::Poster, "封面-2.jpg", 2},
+        {ImageGroup::Poster, "主图视频.mp4", std::nullopt},
+        {ImageGroup::Description, "长图.jpg", std::nullopt},
+        {ImageGroup::Description, "长图-1.jpg", std::nullopt},
+        {ImageGroup::Other, "2b.jpg", std::nullopt},
+        {ImageGroup::Other, "00.jpg", std::nullopt},
+        {ImageGroup::Other, ".shibei-12-0.part", std::nullopt},
+        {ImageGroup::Other, "99999999999999999999.jpg", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(roleNumberOf(c.role, gb(c.name)), c.number) << c.name;
+    }
+    // Each name that roleFileName gives reads back as its number.
+    RenderedLink red;
+    red.colours = {gb("红色")};
+    for (const ImageGroup role : {ImageGroup::Main, ImageGroup::Colour, ImageGroup::Video,
+                                  ImageGroup::Poster, ImageGroup::Other}) {
+        for (const std::size_t number : {1u, 2u, 10u, 100u}) {
+            EXPECT_EQ(roleNumberOf(role, roleFileName(red, role, number, 12) + ".jpg"), number)
+                << utf8(roleFileName(red, role, number, 12));
+        }
+    }
 }
 
 TEST(ExtensionOfTest, NamesWhatTheBytesAre) {

@@ -63,6 +63,8 @@ struct FailureCase {
     const char* cut;
     std::optional<std::vector<bool>> chosen;
     ItemFailure failure;
+    // The site's verification page, with a captcha picture that would pass for the item's.
+    bool verification = false;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) {
@@ -81,6 +83,10 @@ TEST_P(ItemFailureTest, NothingPlannedSavesNothingAndSaysWhy) {
     request.item.title = gb("衬衫");
     request.item.links = {link(server, "/i/logo.png", ImageGroup::Other, true),
                           link(server, "/i/other.jpg", ImageGroup::OtherItems)};
+    if (c.verification) {
+        request.item.links.push_back(link(server, "/i/captcha.jpg", ImageGroup::Other));
+    }
+    request.verification = c.verification;
     request.loaded = c.loaded;
     request.loginPage = c.loginPage;
     request.cut = c.cut;
@@ -117,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoImage", true, false, "", std::nullopt, ItemFailure::NoImage},
         FailureCase{"GrewTooLong", true, false, "scroll steps", std::nullopt, ItemFailure::NoImage},
         FailureCase{"NothingTicked", true, false, "", std::vector<bool>{false, false},
-                    ItemFailure::NoImage}),
+                    ItemFailure::NoImage},
+        FailureCase{"Verification", true, false, "", std::nullopt, ItemFailure::Verification,
+                    true}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // The picker's item: collected with no address of its own, it is given the page's and saved under

@@ -216,9 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Where the page's data speaks it decides: its video and poster though the player showed a
 // blob: and the gallery's video slide showed the poster; its colours with their names as the
-// data writes them (two choices on one picture), so that the choice sheet's picture of the
-// chosen colour, a gallery picture, is the gallery's; a spacer drawn wide and a QR code are
-// furniture. Each role says whether the data gave it.
+// data writes them (two choices on one picture; those without a picture by name alone), so that
+// the choice sheet's picture of the chosen colour, a gallery picture, is the gallery's; a spacer
+// drawn wide and a QR code are furniture. Each role says whether the data gave it.
 TEST(PageFindingsTest, TheDataDecidesWhereItSpeaks) {
     PageFindings findings;
     findings.address = QString::fromUtf8(Page);
@@ -240,7 +240,9 @@ TEST(PageFindingsTest, TheDataDecidesWhereItSpeaks) {
     findings.item.gallery = {"//cdn.test/m1.jpg", "//cdn.test/m2.jpg"};
     findings.item.colours = {{QString::fromUtf8("燕麦色(常规款)"), "//cdn.test/oat.jpg"},
                              {QString::fromUtf8("燕麦色(加绒款)"), "//cdn.test/oat.jpg"},
-                             {QString::fromUtf8("雾霾蓝【现货】"), "//cdn.test/blue.jpg"}};
+                             {QString::fromUtf8("雾霾蓝【现货】"), "//cdn.test/blue.jpg"},
+                             {QString::fromUtf8("米白"), ""},
+                             {QString::fromUtf8("雾霾蓝【现货】"), ""}};
     findings.item.video = "//cdn.test/v.mp4?auth=1";
     findings.item.poster = "//cdn.test/cover.jpg_q90.jpg";
     const engine::RenderedItem item = renderedItemOf(findings, {});
@@ -258,6 +260,8 @@ TEST(PageFindingsTest, TheDataDecidesWhereItSpeaks) {
     }
     EXPECT_EQ(fromData,
               (std::vector<bool>{true, true, true, true, true, false, false, false, true}));
+    // A choice without a picture is named for the record, unless a picture shows that colour.
+    EXPECT_EQ(item.colourNamesWithoutPicture, std::vector<text::Text>{"\xc3\xd7\xb0\xd7"}); // 米白
 }
 
 // Frames of another origin: what one sent back stands at its place, in its group, and its
@@ -334,6 +338,41 @@ TEST(PageFindingsTest, TellsALoginPage) {
     EXPECT_FALSE(looksLikeLogin(findings, QStringLiteral("http://shop.test/item.html")));
     findings.passwordField = true;
     EXPECT_TRUE(looksLikeLogin(findings, QStringLiteral("http://shop.test/item.html")));
+}
+
+// Where the page ended, and what it showed: the site's verification address only when the page
+// went there, never a word of the item's own address; a password field makes it a login page.
+TEST(PageFindingsTest, TellsAVerificationPage) {
+    const QString item = QStringLiteral("http://shop.test/item/700204.html");
+    struct Row {
+        const char* address; // where the page ended
+        bool shown;          // verification.js saw a slider or captcha box
+        bool password;
+        bool verification;
+    } const rows[] = {
+        {"http://shop.test/punish?x=5d1c", false, false, true},
+        {"http://shop.test/_____tmd_____/punish?x5secdata=a", false, false, true},
+        {"http://shop.test/security-check/slide.html", false, false, true},
+        {"https://sec.shop.test/query.htm?smApp=item", false, false, true},
+        {"http://shop.test/Captcha/index.html", false, false, true},
+        {"http://shop.test/item/700204.html", true, false, true},
+        {"http://shop.test/item/700204.html", false, false, false},
+        {"http://shop.test/item/700205.html", false, false, false},
+        {"http://secure.shop.test/item/700204.html", false, false, false},
+        {"http://shop.test/login.html?next=/verify", false, true, false},
+        {"http://shop.test/item/700204.html", true, true, false},
+    };
+    for (const Row& row : rows) {
+        PageFindings findings;
+        findings.address = QString::fromUtf8(row.address);
+        findings.verificationShown = row.shown;
+        findings.passwordField = row.password;
+        EXPECT_EQ(looksLikeVerification(findings, item), row.verification) << row.address;
+    }
+    // An item whose own address names such a word is no verification page.
+    PageFindings own;
+    own.address = QStringLiteral("http://shop.test/verify-kit/700206.html");
+    EXPECT_FALSE(looksLikeVerification(own, own.address));
 }
 
 // The data's title, else og:title, else the heading, else the document's title without the

@@ -48,6 +48,8 @@ private slots:
     void shopStepTakesTheShopsItemsOnce();
     void itemDataFromThePagesScripts_data();
     void itemDataFromThePagesScripts();
+    void verificationBoxOnShow_data();
+    void verificationBoxOnShow();
     void collectorScriptsRunInTurn();
     void itemIdsAsTheEngineReadsThem();
     void answersKeptWithinTheirBounds();
@@ -196,6 +198,60 @@ void PageScriptsTest::itemDataFromThePagesScripts() {
                          QJsonObject{{"n", "酒红"}, {"v", "//127.0.0.1:9/wine.jpg"}}}));
     QCOMPARE(item.value(QStringLiteral("desc")).toString(),
              QStringLiteral("//127.0.0.1:9/desc.htm"));
+}
+
+void PageScriptsTest::verificationBoxOnShow_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("verification");
+
+    // As the marketplaces' slider draws itself: a box of nc_ names, its handle, its label.
+    QTest::newRow("slider box")
+        << QStringLiteral("<div id='nocaptcha' class='nc-container'><div id='nc_1_wrapper' "
+                          "style='width:300px'>"
+                          "<span id='nc_1_n1z' class='nc_iconfont btn_slide'>&gt;&gt;</span>"
+                          "<span class='nc-lang-cnt'>请按住滑块，拖动到最右边</span></div></div>")
+        << true;
+    QTest::newRow("slider's label alone")
+        << QStringLiteral("<div class='box'><p>Slide to verify</p><div class='track'></div></div>")
+        << true;
+    QTest::newRow("verify box with a drag handle")
+        << QStringLiteral("<div class='verify-wrap'><div class='verify-bar'><i "
+                          "class='drag-handler'>→</i></div>"
+                          "</div>")
+        << true;
+    QTest::newRow("captcha picture and its input")
+        << QStringLiteral("<form><img id='checkcodeImg' src='/code.jpg' width=120 height=40>"
+                          "<input name='code'><button>确定</button></form>")
+        << true;
+    QTest::newRow("item page that says 验证")
+        << QString::fromUtf8(
+               "<h1>防伪验证 真丝围巾</h1><div class='gallery'><img src='/a.jpg' width=400 "
+               "height=400>"
+               "</div><div class='desc'><p>正品验证：扫码即可验证真伪。</p>"
+               "<p><a href='/login.html'>验证码登录</a></p><p>抽屉滑块式包装盒。</p></div>")
+        << false;
+    QTest::newRow("hidden box kept for later")
+        << QStringLiteral("<div class='gallery'><img src='/a.jpg' width=400 height=400></div>"
+                          "<div id='baxia-punish' style='display:none'><div class='nc-container'>"
+                          "<span class='nc_iconfont "
+                          "btn_slide'></span><span>请按住滑块，拖动到最右边</span></div></div>")
+        << false;
+    QTest::newRow("gallery named slider")
+        << QStringLiteral("<div class='slider'><button class='slider-btn prev'>‹</button>"
+                          "<img src='/a.jpg' width=400 height=400><button class='slider-btn "
+                          "next'>›</button></div>")
+        << false;
+    QTest::newRow("login with a password")
+        << QStringLiteral("<form><input name='user'><input name='password' type='password'></form>")
+        << false;
+}
+
+// What verification.js tells on a page, as the gather reads it.
+void PageScriptsTest::verificationBoxOnShow() {
+    QFETCH(QString, body);
+    QFETCH(bool, verification);
+    QVERIFY(show(body));
+    QCOMPARE(gather().value(QStringLiteral("verify")).toBool(), verification);
 }
 
 // The order in which the collector runs them over one page; each gives what its caller reads,

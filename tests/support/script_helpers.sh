@@ -5,6 +5,8 @@
 #   fail MESSAGE             says why, keeps a screenshot (with artifacts), shows $work/*.log
 #   until_true SECONDS CMD   retries CMD every 0.1 s until it succeeds
 #   shot NAME                a screenshot of the whole screen into artifacts
+#   run NAME STATUS ARGS...  `$cli --render --dir $work/NAME ARGS...` (the folder made if need
+#                            be), which must end with STATUS; its output in NAME.log, NAME-err.log
 
 # With xvfb=1 the script runs as a child of xvfb-run on a screen of its own, up to three times: a
 # screen that does not answer within 10 s, or stops answering before the test is through, says
@@ -75,4 +77,12 @@ until_true() {
         sleep 0.1
     done
     return 1
+}
+run() {
+    local name=$1 expected=$2 status=0
+    shift 2
+    mkdir -p "$work/$name"
+    "$cli" --render --dir "$work/$name" "$@" >"$work/$name.log" 2>"$work/$name-err.log" ||
+        status=$?
+    [ "$status" = "$expected" ] || fail "$name: exit status $status"
 }

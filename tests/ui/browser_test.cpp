@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -226,6 +228,7 @@ private slots:
     void failedPicturesOfASaveAreRetriedWhereTheyBelong();
     void batchSavesEachItemWithTheLogin();
     void batchTakesAShopAndStopsKeepingWhatWasSaved();
+    void batchWaitsForTheSellerToAnswerTheSite();
     void commandLineLeavesTheOpenProfileAlone();
 
 private:
@@ -447,32 +450,49 @@ void BrowserTest::pageJobWithoutImagesOffersTheBrowser() {
 
 void BrowserTest::noImageQuestionNamesTheCause_data() {
     QTest::addColumn<QByteArray>("page");
+    // Typed into the address box; empty: the served page. "PORT" stands for the server's port.
+    QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("says");
+    const QString page;
     // .gif is chosen: three .jpg/.png links are left out by it, the page link is no image.
     QTest::newRow("format") << QByteArray(R"(<img src="http://127.0.0.1:9/a.jpg">)"
                                           R"(<img src="http://127.0.0.1:9/b.png">)"
                                           R"(<a href="http://127.0.0.1:9/shop.htm">)"
                                           R"(<img src="http://127.0.0.1:9/c.jpg">)")
-                            << QStringLiteral("formatNotice")
+                            << page << QStringLiteral("formatNotice")
                             << QString::fromUtf8("这一页有 3 个图片链接，都不是所选的格式 .gif");
-    QTest::newRow("login") << QByteArray(R"(<form><input type="password" name="p"></form>)")
+    QTest::newRow("login") << QByteArray(R"(<form><input type="password" name="p"></form>)") << page
                            << QStringLiteral("browserOffer") << QString::fromUtf8("这一页是登录页");
-    QTest::newRow("none") << QByteArray("<p>nothing</p>") << QStringLiteral("browserOffer")
+    QTest::newRow("none") << QByteArray("<p>nothing</p>") << page << QStringLiteral("browserOffer")
                           << QString::fromUtf8("这一页没有任何图片链接");
+    // Causes before the page: a word, a host that does not answer, a status. No browser offer.
+    QTest::newRow("a word") << QByteArray() << QString::fromUtf8("连衣裙")
+                            << QStringLiteral("causeNotice")
+                            << QString::fromUtf8("“连衣裙”不是网址");
+    QTest::newRow("no answer") << QByteArray() << QStringLiteral("http://127.0.0.1:9/p.html")
+                               << QStringLiteral("causeNotice")
+                               << QString::fromUtf8("网站没有应答：127.0.0.1（连接被拒绝）");
+    QTest::newRow("404") << QByteArray() << QStringLiteral("http://127.0.0.1:PORT/gone.html")
+                         << QStringLiteral("causeNotice")
+                         << QString::fromUtf8("商品页打不开：服务器回答 HTTP 404");
 }
 
-// The question after a job that listed nothing says why; a format that left every image link
-// out is told as such, without the browser's offer.
+// The question after a job that listed nothing says its cause first; a format that left every
+// image link out, a word that is no address, a host that did not answer and a status are told
+// as such, without the browser's offer.
 void BrowserTest::noImageQuestionNamesTheCause() {
     QFETCH(QByteArray, page);
+    QFETCH(QString, typed);
     QFETCH(QString, shown);
     QFETCH(QString, says);
     testing::LoopbackServer server;
     server.serve("/p.html", page.toStdString(), "text/html");
     server.start();
     m_window->formatBox()->setCurrentIndex(m_window->formatBox()->findText(QStringLiteral(".gif")));
-    m_window->addressBox()->setText(QString::fromStdString(server.url("/p.html")));
+    const QString port = QString::number(server.port());
+    m_window->addressBox()->setText(typed.isEmpty() ? QString::fromStdString(server.url("/p.html"))
+                                                    : QString(typed).replace("PORT", port));
     QTest::mouseClick(m_window->downloadButton(), Qt::LeftButton);
     QMessageBox* box = nullptr;
     QVERIFY(testing::waitUntil([&] {
@@ -480,9 +500,12 @@ void BrowserTest::noImageQuestionNamesTheCause() {
         return box != nullptr && box->isVisible();
     }));
     QVERIFY2(box->text().startsWith(says), qPrintable(box->text()));
-    const QString other = shown == QLatin1String("formatNotice") ? QStringLiteral("browserOffer")
-                                                                 : QStringLiteral("formatNotice");
-    QCOMPARE(m_window->findChild<QMessageBox*>(other), nullptr);
+    for (const QString& other : {QStringLiteral("formatNotice"), QStringLiteral("browserOffer"),
+                                QStringLiteral("causeNotice")}) {
+        if (other != shown) {
+            QCOMPARE(m_window->findChild<QMessageBox*>(other), nullptr);
+        }
+    }
     box->close();
     m_window->formatBox()->setCurrentIndex(0);
 }
@@ -831,6 +854,73 @@ void BrowserTest::batchSavesEachItemWithTheLogin() {
                  .value(QStringLiteral("batch/folder"))
                  .toString(),
              QString::fromStdString(batchFolder.str()));
+}
+
+// A site that asks for verification from its 4th item on: the run holds that site's items, the
+// browser window shows the slider page, and once the seller has answered it (the slider takes
+// the browser on to the site's answer) the held items are shown again and saved, with no press
+// on any button; the wait field spaces the site's pages meanwhile.
+void BrowserTest::batchWaitsForTheSellerToAnswerTheSite() {
+    QProcess site;
+    QStringList arguments{QStringLiteral("--lifted-by"), QStringLiteral("/verified.html")};
+    for (const char* walled : {"700204", "700205"}) {
+        arguments << QStringLiteral("--redirect")
+                  << QStringLiteral("/item/%1.html=/punish?x=5d1c").arg(QLatin1String(walled));
+    }
+    site.start(QStringLiteral(SHIBEI_SAMPLE_SITE_PATH),
+               arguments << QStringLiteral(SHIBEI_PUSH_BACK_SITE));
+    const auto ended = qScopeGuard([&site] {
+        site.kill();
+        site.waitForFinished();
+    });
+    QVERIFY(site.waitForStarted());
+    QVERIFY(testing::waitUntil([&site] { return site.canReadLine(); }, 10000));
+    const QString origin = QString::fromUtf8(site.readLine()).trimmed();
+
+    const testing::TempDir folder;
+    BatchDialog& dialog = *openBatchDialog(*m_window);
+    dialog.folderBox()->setText(QString::fromStdString(folder.str()));
+    dialog.waitBox()->setValue(0.2);
+    QStringList items;
+    for (const char* id : {"700201", "700202", "700203", "700204", "700205"}) {
+        items << origin + QStringLiteral("/item/%1.html").arg(QLatin1String(id));
+    }
+    dialog.addressesBox()->setPlainText(items.join(QLatin1Char('\n')));
+    QSignalSpy runEnded(&dialog, &BatchDialog::runEnded);
+    QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
+
+    QTableWidget& table = *dialog.itemTable();
+    const auto state = [&](int row) { return table.item(row, BatchDialog::StateColumn)->text(); };
+    QVERIFY(testing::waitUntil([&] { return state(3).startsWith(QString::fromUtf8("等待验证")); },
+                               60000));
+    const auto browser = qobject_cast<BrowserWindow*>([] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QStringLiteral("browserWindow")) {
+                return widget;
+            }
+        }
+        return static_cast<QWidget*>(nullptr);
+    }());
+    QVERIFY(browser != nullptr);
+    QVERIFY(testing::waitUntil([&] {
+        return browser->view()->url().path() == QStringLiteral("/punish") &&
+               !browser->view()->page()->isLoading();
+    }));
+    QCOMPARE(runEnded.size(), 0);
+    QVERIFY(state(4) != QString::fromUtf8("完成"));
+
+    // The seller drags the slider to its end.
+    browser->view()->page()->runJavaScript(QStringLiteral(
+        "document.getElementById('nc_1_n1z').dispatchEvent(new MouseEvent('mouseup'))"));
+    QVERIFY(testing::waitUntil([&] { return runEnded.size() == 1; }, 60000));
+    for (int row = 0; row < table.rowCount(); ++row) {
+        QCOMPARE(state(row), QString::fromUtf8("完成"));
+    }
+    QCOMPARE(dialog.summaryLabel()->text(), QString::fromUtf8("5 个商品已保存，0 个失败"));
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(folder.str()),
+                           std::filesystem::directory_iterator()),
+             5);
+    dialog.close();
 }
 
 // 整个店铺 walks the shop's list into the table, item by item; 停止 ends the run where it stands:

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "event_wait.h"
+#include "input/input_boxes.h"
 #include "item_site.h"
 #include "job_view/window_job_view.h"
 #include "loopback_server.h"
@@ -57,6 +58,7 @@ private slots:
     void pageJob();
     void failedLinksAreTriedAgain();
     void missingFolderIsOfferedFirst();
+    void typedAddressStandsThroughTheFolderQuestion();
 
 private:
     bool idle() const {
@@ -207,6 +209,40 @@ void DownloadTest::missingFolderIsOfferedFirst() {
     QVERIFY(testing::waitUntil(
         [&] { return m_window->progressBar()->storedPosition() == 100 && idle(); }));
     QVERIFY(std::filesystem::exists(folder / "a.png"));
+}
+
+// Enter in the address box with a folder that does not exist: the question takes the focus, yet
+// the job runs the address as typed (here with its scheme in capitals, which the box's rule on
+// losing the focus would have turned into "http://HTTP://...").
+void DownloadTest::typedAddressStandsThroughTheFolderQuestion() {
+    testing::LoopbackServer server;
+    const std::string body("\x89PNG\r\n\x1a\n\0image", 14);
+    server.serve("/img/b.png", body, "image/png");
+    server.start();
+    testing::TempDir base;
+    const std::filesystem::path folder = base.path() / "还没有";
+    const QString typed = QString::fromStdString(server.url("/img/b.png"))
+                              .replace(QLatin1String("http://"), QLatin1String("HTTP://"));
+    m_window->folderBox()->setText(QString::fromStdString(folder.string()));
+    attachInputs(*m_window); // Enter starts the job, as in the program
+    m_window->activateWindow();
+    m_window->addressBox()->setFocus();
+    m_window->addressBox()->setText(typed);
+    QTest::keyClick(m_window->addressBox(), Qt::Key_Return);
+    QMessageBox* asked = nullptr;
+    QVERIFY(testing::waitUntil([&] {
+        asked = m_window->findChild<QMessageBox*>(QStringLiteral("folderOffer"));
+        return asked != nullptr && asked->isVisible();
+    }));
+    // As a window manager does: the question takes the keyboard, and the box its focus-out.
+    QApplication::setActiveWindow(asked);
+    QVERIFY(testing::waitUntil([&] { return !m_window->addressBox()->hasFocus(); }));
+    QTest::mouseClick(asked->button(QMessageBox::Yes), Qt::LeftButton);
+    QVERIFY(testing::waitUntil(
+        [&] { return m_window->progressBar()->storedPosition() == 100 && idle(); }));
+    QCOMPARE(server.targets(), std::vector<std::string>{"/img/b.png"});
+    QCOMPARE(m_window->imageList()->toPlainText(), typed);
+    QVERIFY(std::filesystem::exists(folder / "b.png"));
 }
 
 } // namespace shibei::ui

@@ -408,8 +408,8 @@ void TrayAndMenusTest::windowEntries() {
         QTest::mouseClick(m_window->windowHandle(), Qt::RightButton, {}, QPoint(30, 200));
         QTRY_COMPARE(answer.answered(), 1);
     }
-    const QStringList tail = {utf8("-"), utf8("打开保存位置"), utf8("同时下载"),
-                              utf8("-"), utf8("关闭程序"),     utf8("重试失败")};
+    const QStringList tail = {utf8("-"), utf8("打开保存位置"), utf8("同时下载"), utf8("重试失败"),
+                              utf8("-"), utf8("关闭程序")};
     QCOMPARE(texts.mid(texts.size() - tail.size()), tail);
     QCOMPARE(choices, (QStringList{"1", "2", "4", "8", "16"}));
     QCOMPARE(checked, (QList<bool>{true, false, false, false, false}));

@@ -25,6 +25,10 @@
 // query, so that a shop may wall some of its items; given several times, each is a wall;
 // --delay PATH=MS answers PATH only after MS milliseconds, as a slow description service would;
 // --redirect PATH=TARGET answers PATH (its query ignored) with a 302 to TARGET;
+// --swap PATH=FILE answers PATH (its query ignored) with FILE of the folder, status 200, as a site
+// answers a client it wants verified with its captcha at the page's own address;
+// --lifted-by PATH: once PATH has been asked for, every --cookie-wall, --redirect and --swap
+// stands down, as a site's verification does once a person has answered it;
 // an image address with a CDN variant suffix ("X.jpg_60x60.jpg_.webp") is answered with the image
 // X.jpg, and a query is no part of the file's name.
 //
@@ -42,6 +46,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -156,6 +161,9 @@ int main(int argc, char* argv[]) {
     std::vector<std::string> cookieWalls;
     std::map<std::string, int> delays;            // path -> milliseconds
     std::map<std::string, std::string> redirects; // path -> where it sends
+    std::map<std::string, std::string> swaps;     // path -> the file that answers it
+    std::string liftedBy;
+    std::atomic<bool> lifted = false;
     std::vector<std::string> refererOnly;
     bool usage = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -187,6 +195,16 @@ int main(int argc, char* argv[]) {
                 break;
             }
             redirects[redirect.substr(0, equals)] = redirect.substr(equals + 1);
+        } else if (arguments[i] == "--swap" && i + 1 < arguments.size()) {
+            const std::string& swap = arguments[++i];
+            const std::size_t equals = swap.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                usage = true;
+                break;
+            }
+            swaps[swap.substr(0, equals)] = swap.substr(equals + 1);
+        } else if (arguments[i] == "--lifted-by" && i + 1 < arguments.size()) {
+            liftedBy = arguments[++i];
         } else if (arguments[i] == "--stall-for" && i + 1 < arguments.size()) {
             stallSeconds = std::max(1, std::atoi(arguments[++i].c_str()));
         } else if (folder.empty()) {
@@ -200,8 +218,8 @@ int main(int argc, char* argv[]) {
         std::cerr
             << "usage: shibei-sample-site [--log] [--stall-under PREFIX [--stall-for SECONDS]]"
                " [--trickle-under PREFIX] [--second-origin] [--cookie-wall PATH]..."
-               " [--delay PATH=MS]... [--redirect PATH=TARGET]... [--referer-only PREFIX]..."
-               " FOLDER\n";
+               " [--delay PATH=MS]... [--redirect PATH=TARGET]... [--swap PATH=FILE]..."
+               " [--lifted-by PATH] [--referer-only PREFIX]... FOLDER\n";
         return 2;
     }
     const std::filesystem::path root = std::filesystem::canonical(folder);
@@ -236,18 +254,26 @@ int main(int argc, char* argv[]) {
                 }
             }
         }
-        if (isWalled(cookieWalls, request) && !hasSessionCookie(request)) {
+        if (!liftedBy.empty() && request.path == liftedBy) {
+            lifted = true;
+        }
+        const bool walls = !lifted;
+        if (walls && isWalled(cookieWalls, request) && !hasSessionCookie(request)) {
             response.set_redirect("/login.html?next=" + asQueryValue(request.target));
             return;
         }
-        if (const auto redirect = redirects.find(request.path); redirect != redirects.end()) {
+        if (const auto redirect = redirects.find(request.path);
+            walls && redirect != redirects.end()) {
             response.set_redirect(redirect->second);
             return;
         }
         if (const auto delay = delays.find(request.path); delay != delays.end()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(delay->second));
         }
-        const std::string wanted = shibei::engine::fullSizeOf(request.matches[1].str()).address;
+        const auto swap = walls ? swaps.find(request.path) : swaps.end();
+        const std::string wanted =
+            swap != swaps.end() ? swap->second
+                                : shibei::engine::fullSizeOf(request.matches[1].str()).address;
         std::error_code error;
         auto file = std::filesystem::weakly_canonical(root / wanted, error);
         if (!error && std::filesystem::is_directory(file)) {

@@ -8,6 +8,16 @@
 #include <system_error>
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <fstream>
+#include <linux/magic.h>
+#include <optional>
+#include <sstream>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
+#include <utility>
+#endif
+
 namespace shibei::platform {
 
 namespace {
@@ -38,6 +48,69 @@ FileError fileErrorOf(int error) {
 
 int descriptorOf(std::intptr_t handle) {
     return static_cast<int>(handle);
+}
+
+#if defined(__linux__)
+// Whether the mount of the device is ext3 or ext4, which journal, and not ext2 under the same
+// magic number, which does not. One answer kept per thread: a job saves into one folder.
+bool journaledExt(dev_t device) {
+    thread_local std::optional<std::pair<dev_t, bool>> known;
+    if (known && known->first == device) {
+        return known->second;
+    }
+    const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    bool journaled = false;
+    std::ifstream mounts("/proc/self/mountinfo");
+    for (std::string line; std::getline(mounts, line);) {
+        // "ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [TAGS...] - TYPE SOURCE ..."
+        std::istringstream fields(line);
+        std::string id, parent, numbers;
+        fields >> id >> parent >> numbers;
+        const auto dash = line.find(" - ");
+        if (numbers != wanted || dash == std::string::npos) {
+            continue;
+        }
+        std::istringstream rest(line.substr(dash + 3));
+        std::string type;
+        rest >> type;
+        journaled = type == "ext4" || type == "ext3";
+        break;
+    }
+    known.emplace(device, journaled);
+    return journaled;
+}
+#endif
+
+// Makes a new file's bytes durable before the rename that follows. ext3, ext4 and XFS journal a
+// rename behind a flush of the disk's cache, and in a transaction no earlier than the one that
+// allocated and sized the blocks of any write that completed before the rename began (a
+// write's completion waits for its unwritten extent's conversion). There, waiting for the
+// file's own writes is enough for the name to hold the whole file or nothing after a power
+// cut; fsync would add a journal commit and a cache flush for every picture, several times the
+// round trip of a request on a busy disk. Elsewhere (vfat on a card, a network file system)
+// only fsync orders them.
+int flushBeforeRename(int fd) {
+#if defined(__linux__)
+    struct statfs info {};
+    struct stat file {};
+    const bool ordered =
+        ::fstatfs(fd, &info) == 0 &&
+        (info.f_type == XFS_SUPER_MAGIC ||
+         (info.f_type == EXT4_SUPER_MAGIC && ::fstat(fd, &file) == 0 && journaledExt(file.st_dev)));
+    constexpr unsigned WriteAndWait =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    if (ordered) {
+        if (::sync_file_range(fd, 0, 0, WriteAndWait) == 0) {
+            return 0;
+        }
+        // A write error is told once per descriptor: an fsync after it would pass. Only a
+        // system that lacks the call (a sandbox's filter) falls back.
+        if (errno != ENOSYS && errno != EINVAL) {
+            return errno;
+        }
+    }
+#endif
+    return ::fsync(fd) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -107,9 +180,9 @@ FileError NewFile::truncate() {
 }
 
 FileError NewFile::flushAndClose() {
-    // The bytes reach the disk before the caller renames the file: after a power cut the name
-    // holds the whole file or nothing.
-    int error = ::fsync(descriptorOf(m_handle)) == 0 ? 0 : errno;
+    // The bytes reach the disk before the caller's rename does: after a power cut the name holds
+    // the whole file or nothing.
+    int error = flushBeforeRename(descriptorOf(m_handle));
     if (::close(descriptorOf(m_handle)) != 0 && error == 0) {
         error = errno;
     }

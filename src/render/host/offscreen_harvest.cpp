@@ -141,7 +141,11 @@ std::vector<text::Text> walkShops(QWebEngineProfile& profile, const OffscreenReq
                 found.push_back(std::move(item));
             }
         }
-        if (hooks.shopListed && !hooks.shopListed(list, found, listing.notes, listing.loaded)) {
+        const ShopList state = listing.loginPage      ? ShopList::LoginPage
+                               : listing.verification ? ShopList::Verification
+                               : listing.loaded       ? ShopList::Read
+                                                      : ShopList::NotLoaded;
+        if (hooks.shopListed && !hooks.shopListed(list, found, listing.notes, state)) {
             continue;
         }
         items.insert(items.end(), found.begin(), found.end());
@@ -214,7 +218,15 @@ std::string runOffscreen(const OffscreenRequest& request, const OffscreenHooks& 
                     hooks.done(std::move(page));
                 }
             };
+            batchHooks.notTried = [&](std::size_t index, PushBack why) {
+                if (hooks.notTried) {
+                    hooks.notTried(taken[index], why);
+                }
+            };
             batchHooks.mayStart = hooks.mayStart;
+            HostRules rules;
+            rules.waitSeconds = request.waitSeconds;
+            batch.setHostRules(rules);
             batchHooks.finished = [&] { loop.quit(); };
             batch.start(taken, std::move(batchHooks));
             if (batch.running()) {

@@ -31,7 +31,13 @@ struct OffscreenRequest {
     // are rendered, each once.
     bool shop = false;
     std::size_t limit = 0; // render at most this many items (0: all)
+    // The mean gap between two item pages of one host, seconds (HostRules); 0: none.
+    double waitSeconds = 0;
 };
+
+// How a shop's list came: read (its document was there, whether or not its load event came),
+// never there, or a login page or the site's verification in its place.
+enum class ShopList { Read, NotLoaded, LoginPage, Verification };
 
 // Called on the calling thread while the run goes on.
 struct OffscreenHooks {
@@ -39,12 +45,15 @@ struct OffscreenHooks {
     // where a bound cut it. Returning false renders none of the items (they were only to be
     // listed).
     std::function<bool(const text::Text& list, const std::vector<text::Text>& items,
-                       const std::vector<std::string>& notes, bool loaded)>
+                       const std::vector<std::string>& notes, ShopList state)>
         shopListed;
     // A page begins to load.
     std::function<void(const text::Text& address)> started;
-    // A page is collected; pages come in the order they end.
+    // A page is collected; pages come in the order they end. One that met its host's push back
+    // says so (RenderedPage::pushBack): the host's pages not yet shown are not tried.
     std::function<void(RenderedPage page)> done;
+    // An item of a host that pushed back, never shown.
+    std::function<void(const text::Text& address, PushBack why)> notTried;
     // Asked before each new page: false holds it back for a moment. Unset: always true.
     std::function<bool()> mayStart;
 };

@@ -150,6 +150,7 @@ private:
                 m_rendered.item.address = m_rendered.requested;
                 takeLandedItem(collected);
                 m_rendered.loginPage = collected.loginPage;
+                m_rendered.verification = collected.verification;
                 if (!collected.cut.isEmpty()) {
                     m_rendered.cut = collected.cut.toStdString();
                 }
@@ -223,15 +224,30 @@ private:
 PageBatch::PageBatch(QWebEngineProfile& profile, const CookieLog& cookies, bool loopbackOnly,
                      int pages, QObject* parent)
     : QObject(parent), m_profile(profile), m_cookies(cookies), m_loopbackOnly(loopbackOnly),
-      m_pages(std::clamp(pages, 1, MaxPagesAtOnce)) {}
+      m_pages(std::clamp(pages, 1, MaxPagesAtOnce)) {
+    m_wake.setSingleShot(true);
+    connect(&m_wake, &QTimer::timeout, this, [this] { fill(); });
+    m_clock.start();
+}
 
 PageBatch::~PageBatch() = default;
+
+void PageBatch::setHostRules(const HostRules& rules) {
+    m_rules = rules;
+    m_pace = engine::HostPace(rules.waitSeconds);
+}
 
 void PageBatch::start(std::vector<text::Text> addresses, Hooks hooks) {
     m_runs.clear();
     m_addresses = std::move(addresses);
+    m_hosts.clear();
+    m_waiting.clear();
+    for (std::size_t index = 0; index < m_addresses.size(); ++index) {
+        m_hosts.push_back(engine::hostOfAddress(m_addresses[index]));
+        m_waiting.push_back(index);
+    }
     m_hooks = std::move(hooks);
-    m_next = 0;
+    m_held.clear();
     m_running = true;
     fill();
 }
@@ -240,7 +256,9 @@ void PageBatch::stop() {
     if (!m_running) {
         return;
     }
-    m_next = m_addresses.size();
+    m_waiting.clear();
+    m_held.clear();
+    m_wake.stop();
     m_runs.clear();
     m_running = false;
     if (m_hooks.finished) {
@@ -248,12 +266,46 @@ void PageBatch::stop() {
     }
 }
 
+void PageBatch::probeHeld() {
+    for (auto& [host, probeAt] : m_held) {
+        if (probeAt >= 0) {
+            probeAt = 0;
+        }
+    }
+    fill();
+}
+
+bool PageBatch::mayStartNow(std::size_t index, std::int64_t& laterMs) const {
+    const std::string& host = hostOf(index);
+    const std::int64_t now = m_clock.elapsed();
+    std::int64_t wait = m_pace.waitMs(host, now);
+    if (const auto held = m_held.find(host); held != m_held.end()) {
+        if (held->second < 0) {
+            laterMs = 0; // its probe is showing: the probe's end decides
+            return false;
+        }
+        wait = std::max(wait, held->second - now);
+    }
+    laterMs = wait;
+    return wait <= 0;
+}
+
 void PageBatch::fill() {
     m_fillQueued = false;
     if (!m_running) {
         return;
     }
-    while (m_next < m_addresses.size() && m_runs.size() < static_cast<std::size_t>(m_pages)) {
+    std::int64_t soonest = -1; // ms until a page held by time may start
+    for (auto next = m_waiting.begin();
+         next != m_waiting.end() && m_runs.size() < static_cast<std::size_t>(m_pages);) {
+        std::int64_t later = 0;
+        if (!mayStartNow(*next, later)) {
+            if (later > 0 && (soonest < 0 || later < soonest)) {
+                soonest = later;
+            }
+            ++next;
+            continue;
+        }
         if (m_hooks.mayStart && !m_hooks.mayStart()) {
             if (!m_fillQueued) {
                 m_fillQueued = true;
@@ -261,16 +313,48 @@ void PageBatch::fill() {
             }
             return;
         }
-        const std::size_t index = m_next++;
+        const std::size_t index = *next;
+        next = m_waiting.erase(next);
+        const std::string& host = hostOf(index);
+        m_pace.started(host, m_clock.elapsed());
+        if (const auto held = m_held.find(host); held != m_held.end()) {
+            held->second = -1;
+        }
         if (m_hooks.started) {
             m_hooks.started(index);
         }
         m_runs.push_back(std::make_unique<Run>(*this, index, m_addresses[index]));
     }
-    if (m_runs.empty() && m_next >= m_addresses.size()) {
+    if (soonest >= 0 && m_runs.size() < static_cast<std::size_t>(m_pages)) {
+        m_wake.start(static_cast<int>(std::min<std::int64_t>(soonest, 24 * 3600 * 1000)));
+    }
+    if (m_runs.empty() && m_waiting.empty()) {
         m_running = false;
+        m_wake.stop();
         if (m_hooks.finished) {
             m_hooks.finished();
+        }
+    }
+}
+
+void PageBatch::holdHost(std::size_t index, const std::string& host, const RenderedPage& page) {
+    m_waiting.push_front(index);
+    m_held[host] = m_clock.elapsed() + m_rules.probeMs;
+    if (m_hooks.held) {
+        m_hooks.held(index, page);
+    }
+}
+
+void PageBatch::dropHost(const std::string& host, PushBack why) {
+    for (auto next = m_waiting.begin(); next != m_waiting.end();) {
+        if (hostOf(*next) != host) {
+            ++next;
+            continue;
+        }
+        const std::size_t left = *next;
+        next = m_waiting.erase(next);
+        if (m_hooks.notTried) {
+            m_hooks.notTried(left, why);
         }
     }
 }
@@ -284,8 +368,29 @@ void PageBatch::runEnded(Run* run, RenderedPage page) {
     }
     const std::size_t index = run->index();
     m_runs.erase(found);
+    const std::string& host = hostOf(index);
+    if (page.verification) {
+        page.pushBack = PushBack::Verification;
+    } else if (page.loginPage && m_answered.count(host) > 0) {
+        page.pushBack = PushBack::Login;
+    } else {
+        // The host answers again (or its page failed for a reason of its own): its pages go on.
+        m_held.erase(host);
+        if (page.loaded) {
+            m_answered.insert(host);
+        }
+    }
+    const PushBack why = page.pushBack;
+    if (why != PushBack::None && m_rules.hold) {
+        holdHost(index, host, page);
+        fill();
+        return;
+    }
     if (m_hooks.done) {
         m_hooks.done(index, std::move(page));
+    }
+    if (why != PushBack::None) {
+        dropHost(host, why);
     }
     fill();
 }

@@ -15,10 +15,21 @@
 
 namespace shibei::render {
 
+// Why a site would not show its pages to this run any more: the page itself and every page of its
+// host not yet shown are left for a later run (or, in the window, until the seller has answered).
+enum class PushBack {
+    None,
+    Verification, // the site asked for verification (a slider, a captcha)
+    Login,        // a login wall came after earlier pages of that host had answered
+};
+
 struct RenderedPage {
     text::Text requested;
-    bool loaded = false;    // the page (or the page it went to) arrived
-    bool loginPage = false; // it asked for a password or went to a login address
+    bool loaded = false;       // the page (or the page it went to) arrived
+    bool loginPage = false;    // it asked for a password or went to a login address
+    bool verification = false; // the site asked for verification instead of the page
+    // Set by the batch (page_batch.h): the page shows that its host pushes back.
+    PushBack pushBack = PushBack::None;
     // Its address is the one requested, unless the page went to another item (movedTo): then
     // the address it ended on, and that item's id.
     engine::RenderedItem item;
@@ -43,6 +54,7 @@ inline engine::ItemSaveRequest saveRequestOf(RenderedPage page) {
     request.cookies = std::move(page.cookies);
     request.loaded = page.loaded;
     request.loginPage = page.loginPage;
+    request.verification = page.verification;
     request.cut = std::move(page.cut);
     return request;
 }

@@ -6,6 +6,7 @@
 #include <QWebEngineView>
 
 #include "image_requests.h"
+#include "page_findings.h"
 #include "quiet_page.h"
 #include "script_resources.h"
 #include "text/gb18030.h"
@@ -25,8 +26,9 @@ QString toQString(const text::Text& address) {
 } // namespace
 
 QString shopStepScript() {
-    static const QString script =
-        scriptCall({"regions.js", "item_id_rule.js", "item_id.js"}, "shop_step.js");
+    static const QString script = scriptCall(
+        {"regions.js", "item_id_rule.js", "item_id.js", "item_card.js", "verification.js"},
+        "shop_step.js");
     return script;
 }
 
@@ -61,6 +63,7 @@ void ShopWalk::start(const text::Text& address, std::function<void(ShopListing)>
         if (ok) {
             m_listing.loaded = true;
         }
+        m_pageThere = true;
         // A page that navigates (a pager's button that loads the next page) is walked from its
         // top again; what was taken stays taken.
         m_lastChange = m_clock.elapsed();
@@ -72,11 +75,15 @@ void ShopWalk::start(const text::Text& address, std::function<void(ShopListing)>
 
 void ShopWalk::loadPage(const QString& address) {
     m_visited.append(address);
+    m_pageThere = false;
+    m_leaving = m_lastHref;
     ++m_listing.listPages;
     m_steps = 0;
     m_pageItems = 0;
     m_height = -1;
     m_atBottom = false;
+    m_login = false;
+    m_verification = false;
     m_pageStart = m_clock.elapsed();
     m_lastChange = m_pageStart;
     const int run = ++m_run;
@@ -129,7 +136,7 @@ void ShopWalk::step() {
             pageDone();
             return;
         }
-        if (m_atBottom && now - m_lastChange >= m_bounds.settleMs) {
+        if (m_pageThere && m_atBottom && now - m_lastChange >= m_bounds.settleMs) {
             pageDone();
             return;
         }
@@ -146,14 +153,32 @@ void ShopWalk::noteItems(const QVariant& read) {
     if (map.isEmpty()) {
         return; // between two documents
     }
+    // A document of the web that is past its parsing is there, whether or not its load event
+    // came; the view's first blank page is not, nor the page before while the next one has not
+    // answered yet.
+    m_lastHref = map.value(QStringLiteral("href")).toString();
+    const QUrl shown(m_lastHref);
+    const QVariantList items = map.value(QStringLiteral("items")).toList();
+    if ((shown.scheme() == QLatin1String("http") || shown.scheme() == QLatin1String("https")) &&
+        (map.value(QStringLiteral("ready")).toString() != QLatin1String("loading") ||
+         !items.isEmpty()) &&
+        m_lastHref != m_leaving) {
+        m_pageThere = true;
+        m_listing.loaded = true;
+    }
+    const bool password = map.value(QStringLiteral("password")).toBool();
+    m_login = items.isEmpty() && looksLikeLogin(password, shown.toString(), m_visited.last());
+    // The site's verification in the list's place: its links (a feedback link, a help page's)
+    // are no items of the shop.
+    m_verification = looksLikeVerification(password, map.value(QStringLiteral("verify")).toBool(),
+                                           shown.toString(), m_visited.last());
     const double height = map.value(QStringLiteral("height")).toDouble();
     if (height != m_height) {
         m_height = height;
         m_lastChange = m_clock.elapsed();
     }
     m_atBottom = map.value(QStringLiteral("bottom")).toBool();
-    const QVariantList items = map.value(QStringLiteral("items")).toList();
-    for (const QVariant& entry : items) {
+    for (const QVariant& entry : m_verification ? QVariantList() : items) {
         const QVariantList pair = entry.toList();
         if (pair.size() != 2) {
             continue;
@@ -187,7 +212,15 @@ void ShopWalk::pageDone() {
     }
     // A next page that brought nothing new is the last one: a pager that goes round, or one
     // whose next button is never disabled.
-    if (m_listing.listPages > 1 && m_pageItems == 0) {
+    // A login page leads nowhere: its links and buttons are the login's.
+    if (m_pageItems == 0 && m_login && m_listing.listPages > 1) {
+        m_listing.notes.push_back("list page " + std::to_string(m_listing.listPages) +
+                                  " is a login page: stopped there");
+    } else if (m_pageItems == 0 && m_verification && m_listing.listPages > 1) {
+        m_listing.notes.push_back("list page " + std::to_string(m_listing.listPages) +
+                                  " asked for verification: stopped there");
+    }
+    if ((m_listing.listPages > 1 || m_login || m_verification) && m_pageItems == 0) {
         finish();
         return;
     }
@@ -223,6 +256,8 @@ void ShopWalk::afterNext(const QVariant& read) {
         m_steps = 0;
         m_pageItems = 0;
         m_atBottom = false;
+        m_login = false;
+        m_verification = false;
         m_pageStart = m_clock.elapsed();
         m_lastChange = m_pageStart;
         const int run = m_run;
@@ -244,6 +279,9 @@ void ShopWalk::finish() {
     }
     m_finished = true;
     ++m_run;
+    m_listing.loginPage = m_listing.items.empty() && m_listing.listPages == 1 && m_login;
+    m_listing.verification =
+        m_listing.items.empty() && m_listing.listPages == 1 && m_verification && !m_login;
     QTimer::singleShot(0, this, [this] {
         if (m_done) {
             m_done(std::move(m_listing));

@@ -3,9 +3,10 @@
 // Walks a shop's item list: shows its first list page, scrolls each page to its end (a list that
 // adds items as it is scrolled adds them then), takes the addresses of the shop's items, and goes
 // to the next page by its link or its button until there is none. An item is taken once, by its
-// id, as "<scheme>://<host><path>?id=<id>"; items in a region of recommendations or of other
-// shops are not the shop's. Every step is bounded (ShopBounds) and a bound that ends the walk is
-// told in a note.
+// id, as "<scheme>://<host><path>?id=<id>"; items in the page's header and banners, in a region
+// of recommendations or of other shops, or of another seller are not the shop's. A page is read as
+// soon as its document is there: its load event may never come. Every step is bounded (ShopBounds)
+// and a bound that ends the walk is told in a note.
 //
 // Thread: the thread that made the profile, with its event loop running; done comes there.
 
@@ -30,9 +31,10 @@ namespace shibei::render {
 class ImageRequests;
 
 // The walk's page scripts, run in the list page's main world (shop_step.js, shop_next.js):
-// one screen down and the item links as the page stands, {items: [[id, address], ...], height,
-// bottom}, leaving those in a region of recommendations or of other shops; and the way to the
-// next list page taken, {kind: "link", address}, {kind: "button"} or {kind: "none"}.
+// one screen down and the shop's items as the page stands, {items: [[id, address], ...], height,
+// bottom, href, ready, password}, leaving the page's furniture, the regions of recommendations
+// and of other shops and the cards of other sellers; and the way to the next list page taken,
+// {kind: "link", address}, {kind: "button"} or {kind: "none"}.
 QString shopStepScript();
 QString shopNextScript();
 
@@ -46,7 +48,11 @@ struct ShopBounds {
 };
 
 struct ShopListing {
-    bool loaded = false;           // the first list page arrived
+    // The first list page arrived: its load event came, or a step read its document (a list
+    // whose banner or tracking pixel never ends its load has its items all the same).
+    bool loaded = false;
+    bool loginPage = false;        // the first list page was a login page, and gave no item
+    bool verification = false;     // the first list page asked for verification, and gave none
     std::vector<text::Text> items; // in the order found, each once
     // Bounds that ended the walk or a page early, in English for a note.
     std::vector<std::string> notes;
@@ -90,6 +96,13 @@ private:
     qint64 m_lastChange = 0;
     double m_height = -1;
     bool m_atBottom = false;
+    bool m_login = false;        // the current list page, as last read, looks like a login page
+    bool m_verification = false; // ... or like the site's verification
+    // The current list page's document was read, or its load ended: until then, a list that is
+    // slow to answer is waited for (within its time), not taken as an empty one.
+    bool m_pageThere = false;
+    QString m_lastHref; // the address of the document last read
+    QString m_leaving;  // the list page's that a next link left, still shown until the next answers
     bool m_finished = false;
 };
 

@@ -1,14 +1,14 @@
 // Reads one document: gatherFound(doc, ownId) gives {found: its findings in page order, heading:
 // its first h1 of the item}, entering the open shadow roots and the frames of doc that it may
 // enter. ownId: this item's id where known, so that links to it do not count as other items'.
-// Needs regions.js and item_id.js.
+// Needs regions.js, item_id.js and item_card.js.
 function gatherFound(document, ownId) {
     // Nearest wins, in this order on one element; a shop header inside the item's own regions
     // is theirs.
     var Groups = [["colour", /sku|colou?r|swatch|J_Prop/i],
                   ["main", /gallery|thumb|booth|main-?(pic|img|image)|pic-?box/i],
                   ["description", /desc|(^|[\s_-])details?(\s|$)/i],
-                  ["header", /shop-?(header|head|sign|banner|logo|nav|card|info|bar)|site-?(header|nav|banner|top|bar)|promo|top-?bar|announce|(^|[\s_-])(header|logo)(\s|$)/i]];
+                  ["header", headerRegionsPattern()]];
     var Others = otherRegionsPattern(ShopListWords);
     var ImageAddress = /\.(jpe?g|png|gif|webp)(?:[_?#]|$)/i;
     // Slides that a looping carousel copies from its first and last: the same pictures again.
@@ -16,9 +16,6 @@ function gatherFound(document, ownId) {
     // A slide of the gallery that plays the video: its picture is the video's poster.
     var VideoSlide = /video|play/i;
     var QrCode = /qr-?code|(^|[\s_\/-])qr([\s_.\/-]|$)|erweima|\u4e8c\u7ef4\u7801|\u626b\u7801|\u626b\u4e00\u626b/i;
-    // Attributes that name an item by its id alone; a handler that opens one.
-    var ItemAttribute = /^data-(item|nid|goods|product|offer|spu|sku|auction)?-?(id|nid)$|^data-(item|goods|product|offer)$/i;
-    var Opens = /open|item|detail|goods|product|jump|goto|href|location|nav/i;
     var MaxElements = 200000;
     var MaxFound = 50000;
     var found = [];
@@ -53,10 +50,7 @@ function gatherFound(document, ownId) {
         }
         return null;
     }
-    function namesOf(el) {
-        var names = (el.id || "") + " " + (typeof el.className === "string" ? el.className : "");
-        return el.localName.indexOf("-") > 0 ? names + " " + el.localName : names;
-    }
+    var namesOf = regionNamesOf;
     function groupNamed(names) {
         for (var i = 0; i < Groups.length; ++i) {
             if (Groups[i][1].test(names)) return Groups[i][0];
@@ -79,25 +73,8 @@ function gatherFound(document, ownId) {
     }
     function cardIdOf(el) {
         if (cardIds.has(el)) return cardIds.get(el);
-        var id = isLink(el) ? itemIdOf(el.href) : "";
-        for (var i = 0; !id && i < el.attributes.length; ++i) {
-            var name = el.attributes[i].name, value = el.attributes[i].value;
-            if (value.length > 2000 || name === "href" || name === "src" || name === "style" ||
-                /srcset$/.test(name)) {
-                continue;
-            }
-            var handler = /^on/.test(name);
-            if (!handler && name.lastIndexOf("data-", 0) !== 0) continue;
-            if (ItemAttribute.test(name) && /^\s*\d{6,20}\s*$/.test(value)) {
-                id = value.trim();
-            } else if (/(https?:)?\/\/|[?&](id|item_?id|offer_?id)=/i.test(value)) {
-                var address = /(?:https?:)?\/\/[^\s'"()<>]+|[?&][^\s'"()<>]+/i.exec(value);
-                try { id = address ? itemIdOf(new URL(address[0], el.baseURI).href) : ""; } catch (e) {}
-            } else if (handler && Opens.test(value)) {
-                var digits = /(?:^|\D)(\d{9,20})(?:\D|$)/.exec(value);
-                id = digits ? digits[1] : "";
-            }
-        }
+        var mention = itemMentionOf(el);
+        var id = mention ? mention.id : "";
         cardIds.set(el, id);
         return id;
     }

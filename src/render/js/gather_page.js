@@ -1,6 +1,6 @@
 // The top frame's findings, its frames' answers and the item's data as one JSON text (the shape
 // is told in gather_script.h). answers: the kept answers of the page's own requests. Needs
-// regions.js, item_id.js, gather.js and item_data.js.
+// regions.js, item_id.js, gather.js, item_data.js and verification.js.
 (function (answers) {
     var ownId = itemIdOf(location.href);
     var data = readItemData(document, answers, ownId);
@@ -11,6 +11,7 @@
     data.doc = document.title;
     return JSON.stringify({address: location.href,
                            password: !!document.querySelector("input[type=password]"),
+                           verify: verificationShown(document),
                            found: page.found,
                            full: page.full,
                            frames: window.__shibeiFrames || [],

@@ -17,7 +17,7 @@
     function shown(e) { return e.getClientRects().length > 0; }
     function other(e) {
         for (; e && e.nodeType === 1; e = e.parentElement)
-            if (Others.test((typeof e.className === "string" ? e.className : "") + " " + (e.id || ""))) return true;
+            if (Others.test(regionNamesOf(e))) return true;
         return false;
     }
     var best = null, bestRank = 0;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,11 +15,14 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 
 #include <functional>
 
 #include "browser/browser_profile.h"
+#include "browser/browser_window.h"
 #include "engine/dispatch.h"
+#include "engine/host_pace.h"
 #include "engine/item_saving.h"
 #include "engine/job_view.h"
 #include "page_batch.h"
@@ -94,6 +98,8 @@ QString failureCaption(engine::ItemFailure failure) {
         return QString::fromUtf8("失败：页面打不开");
     case engine::ItemFailure::LoginPage:
         return QString::fromUtf8("失败：需要登录");
+    case engine::ItemFailure::Verification:
+        return QString::fromUtf8("失败：需要验证");
     case engine::ItemFailure::None:
     case engine::ItemFailure::NoImage:
         break;
@@ -128,6 +134,14 @@ BatchDialog::BatchDialog(MainWindow& mainWindow)
     const QString remembered = settings.value(QString::fromUtf8(FolderKey)).toString();
     m_folderBox->setText(!remembered.isEmpty() ? remembered
                                                : toQString(mainWindow.jobView()->folderText()));
+    m_waitBox = new QDoubleSpinBox(this);
+    m_waitBox->setObjectName(QStringLiteral("waitBox"));
+    m_waitBox->setRange(0, engine::MaxWaitSeconds);
+    m_waitBox->setDecimals(1);
+    m_waitBox->setSingleStep(0.5);
+    m_waitBox->setSuffix(QString::fromUtf8(" 秒"));
+    m_waitBox->setToolTip(
+        QString::fromUtf8("同一网站的商品页之间相隔的秒数（每次在 0.5 到 1.5 倍之间随机）"));
     auto* browse = new QPushButton(QString::fromUtf8("浏览…"), this);
     browse->setObjectName(QStringLiteral("browseButton"));
     m_startButton = new QPushButton(QString::fromUtf8("开始"), this);
@@ -157,6 +171,8 @@ BatchDialog::BatchDialog(MainWindow& mainWindow)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_shopChoice);
     buttons->addStretch(1);
+    buttons->addWidget(new QLabel(QString::fromUtf8("间隔"), this));
+    buttons->addWidget(m_waitBox);
     buttons->addWidget(m_startButton);
     buttons->addWidget(m_stopButton);
     buttons->addWidget(m_retryButton);
@@ -197,6 +213,7 @@ void BatchDialog::setRunning(bool running) {
     m_addressesBox->setReadOnly(running);
     m_shopChoice->setEnabled(!running);
     m_folderBox->setReadOnly(running);
+    m_waitBox->setReadOnly(running);
     const bool anyFailed =
         std::any_of(m_rows.begin(), m_rows.end(), [](const Row& row) { return row.failed; });
     m_retryButton->setEnabled(!running && anyFailed);
@@ -307,7 +324,14 @@ void BatchDialog::renderRows(std::vector<int> rows) {
     }
     m_batch = std::make_unique<render::PageBatch>(browserProfile(), browserCookieLog(),
                                                   loopbackOnly(), PagesAtOnce);
+    render::HostRules rules;
+    rules.waitSeconds = m_waitBox->value();
+    rules.hold = true;
+    m_batch->setHostRules(rules);
     render::PageBatch::Hooks hooks;
+    hooks.held = [this, rows](std::size_t index, const render::RenderedPage& page) {
+        pageHeld(rows[index], page);
+    };
     hooks.started = [this, rows](std::size_t index) {
         setCell(rows[index], StateColumn, QString::fromUtf8("打开中"));
     };
@@ -321,6 +345,10 @@ void BatchDialog::renderRows(std::vector<int> rows) {
 }
 
 void BatchDialog::pageDone(int row, render::RenderedPage page) {
+    // Its host answers again: a later verification is shown afresh.
+    if (m_answerWatch && engine::hostOfAddress(page.requested) == m_answerHost) {
+        endAnswerWatch();
+    }
     // A page that did not come is shown by the engine's own error page: its title is no item's.
     if (page.loaded && !page.item.title.empty()) {
         setCell(row, TitleColumn, toQString(page.item.title));
@@ -351,6 +379,44 @@ void BatchDialog::pageDone(int row, render::RenderedPage page) {
                              result.saved.counts.failed == 0 && result.saved.recordFailure.empty());
         });
     });
+}
+
+void BatchDialog::pageHeld(int row, const render::RenderedPage& page) {
+    const bool login = page.pushBack == render::PushBack::Login;
+    setCell(row, StateColumn,
+            login ? QString::fromUtf8("等待登录：请在浏览器窗口中登录")
+                  : QString::fromUtf8("等待验证：请在浏览器窗口中完成验证"));
+    // The browser shows the page the seller is answering: shown again it would start over.
+    if (m_answerWatch || !m_mainWindow) {
+        return;
+    }
+    QUrl shown(QString::fromStdString(page.extras.referer));
+    if (shown.isEmpty()) {
+        shown = QUrl(toQString(page.requested));
+    }
+    BrowserWindow* browser = openBrowserWindow(*m_mainWindow, shown);
+    if (browser == nullptr) {
+        return;
+    }
+    m_answerHost = engine::hostOfAddress(page.requested);
+    // Once the seller's answer takes the browser elsewhere, the held pages are shown again at
+    // once; while it has not, the batch tries them again every few seconds all the same.
+    m_answerWatch =
+        connect(browser->view(), &QWebEngineView::urlChanged, this, [this, shown](const QUrl& now) {
+            if (now == shown) {
+                return;
+            }
+            endAnswerWatch();
+            if (m_batch) {
+                m_batch->probeHeld();
+            }
+        });
+}
+
+void BatchDialog::endAnswerWatch() {
+    disconnect(m_answerWatch);
+    m_answerWatch = {};
+    m_answerHost.clear();
 }
 
 void BatchDialog::itemCounts(int row, const engine::JobCounts& counts) {
@@ -399,6 +465,7 @@ void BatchDialog::checkEnd() {
 
 void BatchDialog::stop() {
     m_stopped = true;
+    endAnswerWatch();
     m_walk.reset();
     if (m_batch) {
         m_batch->stop();

@@ -8,7 +8,10 @@
 // settings file.
 //
 // Pages are shown two at once in the browser profile (render::PageBatch); each collected item is
-// saved by the item job on a worker thread of its own, as the browser window saves one.
+// saved by the item job on a worker thread of its own, as the browser window saves one. A site
+// that asks for verification holds its items (render::HostRules::hold) while the browser window
+// shows its page to the seller; the run goes on by itself once an item page of it answers again.
+// The wait field spaces one host's pages, as the command line's --wait.
 //
 // Thread: the window's thread. One dialog at a time; it deletes itself when closed.
 
@@ -16,12 +19,14 @@
 #include <QPointer>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/item_job.h"
 #include "text/text.h"
 
 class QCheckBox;
+class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -49,6 +54,7 @@ public:
     QPlainTextEdit* addressesBox() const { return m_addressesBox; }
     QCheckBox* shopChoice() const { return m_shopChoice; }
     QLineEdit* folderBox() const { return m_folderBox; }
+    QDoubleSpinBox* waitBox() const { return m_waitBox; }
     QPushButton* startButton() const { return m_startButton; }
     QPushButton* stopButton() const { return m_stopButton; }
     QPushButton* retryButton() const { return m_retryButton; }
@@ -77,6 +83,9 @@ private:
     int addRow(const text::Text& address);
     void setCell(int row, Column column, const QString& text);
     void pageDone(int row, render::RenderedPage page);
+    // The site asked for verification (or a login mid-run): the run holds its host and the
+    // browser window shows the page, for the seller to answer.
+    void pageHeld(int row, const render::RenderedPage& page);
     void itemSaved(int row, const engine::ItemSaved& saved, bool ok);
     void itemCounts(int row, const engine::JobCounts& counts);
     void rowEnded(int row, bool failed, const QString& state);
@@ -87,6 +96,7 @@ private:
     QPlainTextEdit* m_addressesBox = nullptr;
     QCheckBox* m_shopChoice = nullptr;
     QLineEdit* m_folderBox = nullptr;
+    QDoubleSpinBox* m_waitBox = nullptr;
     QPushButton* m_startButton = nullptr;
     QPushButton* m_stopButton = nullptr;
     QPushButton* m_retryButton = nullptr;
@@ -96,6 +106,11 @@ private:
     std::unique_ptr<render::ShopWalk> m_walk;
     std::unique_ptr<render::PageBatch> m_batch;
     int m_shopsLeft = 0;
+    // The browser window's move away from the verification page it was given: the seller
+    // answered it. Set while it waits for that.
+    QMetaObject::Connection m_answerWatch;
+    std::string m_answerHost; // the host of the page it shows
+    void endAnswerWatch();
     int m_saving = 0; // item jobs still running on their threads
     bool m_stopped = false;
     bool m_ended = true; // runEnded was emitted for the last run

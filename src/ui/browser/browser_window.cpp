@@ -20,6 +20,7 @@
 #include "engine/dispatch.h"
 #include "engine/item_saving.h"
 #include "image_requests.h"
+#include "job_view/failure_caption.h"
 #include "job_view/window_job_view.h"
 #include "long_image.h"
 #include "page_collector.h"
@@ -205,37 +206,104 @@ BrowserWindow* openBrowserWindow(MainWindow& mainWindow, const QUrl& address) {
 
 namespace {
 
-// The question after a page job that listed no image names its cause: a login page came
-// instead of the item, the chosen format left every image link out, or the page had none. The
-// browser can help with the first and the last only.
-void askAboutNoImage(MainWindow& mainWindow, int leftOutByFormat, bool loginPage) {
+// A message on the main window, gone when answered.
+QMessageBox* notice(MainWindow& mainWindow, const char* name, QMessageBox::Icon icon,
+                    const QString& text, QMessageBox::StandardButtons buttons) {
+    auto* box = new QMessageBox(icon, QString::fromUtf8("拾贝画匣"), text, buttons, &mainWindow);
+    box->setObjectName(QString::fromUtf8(name));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    return box;
+}
+
+// Whether the typed text can name a web page at all: an http or https address whose host is a
+// name with a dot, an IP address or localhost. A word typed into the box ("连衣裙") is not.
+bool namesAWebPage(const QString& typed) {
+    const QUrl page = QUrl::fromUserInput(typed);
+    const QString host = page.host();
+    return page.isValid() &&
+           (page.scheme() == QLatin1String("http") || page.scheme() == QLatin1String("https")) &&
+           !host.isEmpty() &&
+           (host.contains(QLatin1Char('.')) || host.contains(QLatin1Char(':')) ||
+            host == QLatin1String("localhost"));
+}
+
+// The cause when the item page itself did not come: no answer from its host, or its HTTP
+// status. Empty when it came. asksLogin: a status by which sites turn away a visitor who has
+// not logged in (where the browser can help).
+QString itemPageCause(const engine::Outcome& itemPage, const QString& typed, bool& asksLogin) {
+    using engine::Failure;
+    asksLogin = false;
+    if (itemPage.kind != engine::OutcomeKind::Failed) {
+        return {};
+    }
+    const QString host = QUrl::fromUserInput(typed).host();
+    switch (itemPage.failure) {
+    case Failure::HttpStatus:
+        asksLogin = itemPage.status == 401 || itemPage.status == 403;
+        return asksLogin ? QString::fromUtf8("商品页打不开：服务器回答 HTTP %1，网站可能要先登录。")
+                               .arg(itemPage.status)
+                         : QString::fromUtf8("商品页打不开：服务器回答 HTTP %1。\n"
+                                             "请检查网址是否完整，或者商品是否已经下架。")
+                               .arg(itemPage.status);
+    case Failure::HostNotFound:
+    case Failure::ConnectionRefused:
+    case Failure::TimedOut:
+    case Failure::ConnectionFailed:
+    case Failure::EmptyAnswer:
+    case Failure::CutOff:
+        return QString::fromUtf8("网站没有应答：%1（%2）。\n请检查网址和网络，稍后再试。")
+            .arg(host, failureCaption(itemPage));
+    default:
+        return QString::fromUtf8("商品页没有下载下来：%1。").arg(failureCaption(itemPage));
+    }
+}
+
+// The question after a page job that listed no image names its cause first: the text is no
+// web address, its host did not answer, the item page's HTTP status, a login page came instead
+// of the item, the chosen format left every image link out, or the page had none. The browser is
+// offered only where it can help: a login, or a page that draws its pictures by script.
+void askAboutNoImage(MainWindow& mainWindow, int leftOutByFormat, bool loginPage,
+                     const engine::Outcome& itemPage) {
     const QString typed = mainWindow.addressBox()->text().trimmed();
     if (typed.isEmpty()) {
         return;
     }
-    if (!loginPage && leftOutByFormat > 0) {
-        auto* notice = new QMessageBox(
-            QMessageBox::Information, QString::fromUtf8("拾贝画匣"),
-            QString::fromUtf8("这一页有 %1 个图片链接，都不是所选的格式 %2，所以没有下载。\n"
-                              "在“下载格式”里换一种格式，再点“立即下载”。")
-                .arg(leftOutByFormat)
-                .arg(mainWindow.formatBox()->currentText()),
-            QMessageBox::Ok, &mainWindow);
-        notice->setObjectName(QStringLiteral("formatNotice"));
-        notice->setAttribute(Qt::WA_DeleteOnClose);
-        notice->open();
+    if (!namesAWebPage(typed) || itemPage.failure == engine::Failure::BadAddress) {
+        notice(mainWindow, "causeNotice", QMessageBox::Information,
+               QString::fromUtf8("“%1”不是网址。\n请在地址框里粘贴商品页的完整网址"
+                                 "（以 http:// 或 https:// 开头）。")
+                   .arg(typed),
+               QMessageBox::Ok)
+            ->open();
+        return;
+    }
+    bool asksLogin = false;
+    const QString failed = itemPageCause(itemPage, typed, asksLogin);
+    if (!failed.isEmpty() && !asksLogin) {
+        notice(mainWindow, "causeNotice", QMessageBox::Information, failed, QMessageBox::Ok)
+            ->open();
+        return;
+    }
+    if (failed.isEmpty() && !loginPage && leftOutByFormat > 0) {
+        notice(mainWindow, "formatNotice", QMessageBox::Information,
+               QString::fromUtf8("这一页有 %1 个图片链接，都不是所选的格式 %2，所以没有下载。\n"
+                                 "在“下载格式”里换一种格式，再点“立即下载”。")
+                   .arg(leftOutByFormat)
+                   .arg(mainWindow.formatBox()->currentText()),
+               QMessageBox::Ok)
+            ->open();
         return;
     }
     const QUrl page = QUrl::fromUserInput(typed);
     const QString cause =
-        loginPage ? QString::fromUtf8("这一页是登录页：网站要先登录，才给看商品。")
-                  : QString::fromUtf8("这一页没有任何图片链接。如今的商品页常常只给浏览器看图片。");
-    auto* offer = new QMessageBox(
-        QMessageBox::Question, QString::fromUtf8("拾贝画匣"),
+        !failed.isEmpty() ? failed
+        : loginPage
+            ? QString::fromUtf8("这一页是登录页：网站要先登录，才给看商品。")
+            : QString::fromUtf8("这一页没有任何图片链接。如今的商品页常常只给浏览器看图片。");
+    QMessageBox* offer = notice(
+        mainWindow, "browserOffer", QMessageBox::Question,
         cause + QString::fromUtf8("\n用浏览器打开这一页（可以登录），再下载它显示的图片吗？"),
-        QMessageBox::Yes | QMessageBox::No, &mainWindow);
-    offer->setObjectName(QStringLiteral("browserOffer"));
-    offer->setAttribute(Qt::WA_DeleteOnClose);
+        QMessageBox::Yes | QMessageBox::No);
     QObject::connect(offer, &QMessageBox::buttonClicked, &mainWindow,
                      [&mainWindow, offer, page](QAbstractButton* button) {
                          if (offer->standardButton(button) == QMessageBox::Yes) {
@@ -253,10 +321,11 @@ void attachBrowser(MainWindow& mainWindow) {
         openBrowserWindow(mainWindow,
                           QUrl::fromUserInput(mainWindow.addressBox()->text().trimmed()));
     });
-    QObject::connect(&mainWindow, &MainWindow::pageJobFoundNoImage, &mainWindow,
-                     [&mainWindow](int leftOutByFormat, bool loginPage) {
-                         askAboutNoImage(mainWindow, leftOutByFormat, loginPage);
-                     });
+    QObject::connect(
+        &mainWindow, &MainWindow::pageJobFoundNoImage, &mainWindow,
+        [&mainWindow](int leftOutByFormat, bool loginPage, const engine::Outcome& itemPage) {
+            askAboutNoImage(mainWindow, leftOutByFormat, loginPage, itemPage);
+        });
 }
 
 } // namespace shibei::ui

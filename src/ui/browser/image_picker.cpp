@@ -110,8 +110,7 @@ ImagePicker::ImagePicker(engine::RenderedItem item, const text::Text& folder,
     resize(760, 640);
 
     const QString itemFolder =
-        toQString(engine::folderWithSeparator(folder) +
-                  engine::itemFolderName(m_item.id, m_item.title, m_item.address));
+        toQString(engine::folderWithSeparator(folder) + engine::itemFolderNameOf(m_item));
     m_folderLabel = new QLabel(QString::fromUtf8("保存到：") + itemFolder, this);
     m_folderLabel->setObjectName(QStringLiteral("itemFolder"));
     m_folderLabel->setToolTip(itemFolder);

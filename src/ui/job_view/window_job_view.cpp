@@ -109,6 +109,8 @@ struct WindowJobView::Queue {
     std::map<engine::JobId, QStringList> failedTexts;
     // The first of them in brief, for the counter's failure line.
     std::map<engine::JobId, QString> firstFailedText;
+    // How each running job's item page failed, when it did: the cause told when nothing came.
+    std::map<engine::JobId, engine::Outcome> itemPageFailures;
     // The links each running job failed, by their index; and those of the last job to end.
     std::map<engine::JobId, std::map<std::int32_t, text::Text>> failedLinks;
     std::vector<text::Text> lastFailedLinks;
@@ -365,11 +367,14 @@ void WindowJobView::pageTextFailed(engine::JobId job, engine::PageText which,
     // The lists hold images and stylesheets only: the counter area names the text at the job's
     // end, and its tooltip gives the address.
     const std::shared_ptr<Queue> queue = m_queue;
-    post([queue, job, caption = pageTextCaption(which, outcome),
+    post([queue, job, which, outcome, caption = pageTextCaption(which, outcome),
           brief = briefPageTextCaption(which, outcome),
           address = toQString(address)](MainWindow&, Batch&) {
         queue->failedTexts[job].append(caption + QString::fromUtf8("：") + address);
         queue->firstFailedText.try_emplace(job, brief);
+        if (which == engine::PageText::ItemPage) {
+            queue->itemPageFailures.try_emplace(job, outcome);
+        }
     });
 }
 
@@ -394,6 +399,12 @@ void WindowJobView::jobFinished(engine::JobId job, engine::JobKind kind,
         }
         const QString firstText = queue->firstFailedText[job];
         queue->firstFailedText.erase(job);
+        const auto failure = queue->itemPageFailures.find(job);
+        const engine::Outcome itemPage =
+            failure != queue->itemPageFailures.end() ? failure->second : engine::Outcome::saved(1);
+        if (failure != queue->itemPageFailures.end()) {
+            queue->itemPageFailures.erase(failure);
+        }
         CounterLabel& counter = *window.counterLabel();
         // The label has room for three lines: a failure line too long for its width ends in
         // "…" rather than wrapping out of sight (the tooltip holds every failed text whole).
@@ -409,7 +420,7 @@ void WindowJobView::jobFinished(engine::JobId job, engine::JobKind kind,
             window.downloadButton()->setEnabled(true);
             window.progressBar()->setStoredPosition(0);
             if (counts.saved + counts.alreadyThere + counts.failed == 0) {
-                emit window.pageJobFoundNoImage(counts.leftOutByFormat, counts.loginPage);
+                emit window.pageJobFoundNoImage(counts.leftOutByFormat, counts.loginPage, itemPage);
             }
         }
         emit window.jobEnded(counts.saved, counts.failed + counts.failedTexts);
@@ -421,9 +432,15 @@ std::shared_ptr<WindowJobView> attachJobView(MainWindow& window) {
     window.setJobView(view);
     QObject::connect(&window, &MainWindow::goingAway, &window, [view] { view->forgetWindow(); });
     QObject::connect(window.downloadButton(), &QPushButton::clicked, &window, [&window, view] {
-        const auto start = [view] { engine::onDownloadClicked(view); };
+        // The text as typed when the job was asked for: a question asked first takes the focus,
+        // and the box's own rule on losing it must not change the address that then runs.
+        const QString typed = window.addressBox()->text();
+        const auto start = [view, &window, typed] {
+            setBoxText(*window.addressBox(), typed);
+            engine::onDownloadClicked(view);
+        };
         // Without an address nothing would be saved, so the folder does not matter yet.
-        if (window.addressBox()->text().trimmed().isEmpty()) {
+        if (typed.trimmed().isEmpty()) {
             start();
             return;
         }

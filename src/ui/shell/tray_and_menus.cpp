@@ -81,10 +81,6 @@ void showPopupMenu(QWidget& window, MenuPlacement placement, const QPoint& point
     const std::unique_ptr<QMenu> menu(buildPopupMenu(&window));
     if (auto* mainWindow = qobject_cast<MainWindow*>(&window)) {
         addWindowEntries(*menu, *mainWindow);
-        // After every entry the menu has always had, so that none of them moves.
-        QAction* retry = menu->addAction(QString::fromUtf8(RetryEntryName));
-        retry->setObjectName(QString::fromUtf8(RetryEntryName));
-        retry->setEnabled(canRetryFailed(*mainWindow));
     }
     QPoint topLeft = pointer + BesideCursorOffset;
     LeftButtonChooses leftButtonOnly;

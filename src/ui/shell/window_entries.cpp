@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QUrl>
 
+#include "job_view/window_job_view.h"
 #include "shell/popup_menu.h"
 #include "window/line_boxes.h"
 #include "window/main_window.h"
@@ -56,9 +57,15 @@ void addWindowEntries(QMenu& menu, MainWindow& window) {
                          [&window, count] { window.setTransfers(count); });
     }
 
+    // Offered once a job has failed links; disabled until then, so that the menu keeps its shape.
+    auto* retry = new QAction(QString::fromUtf8(RetryEntryName), &menu);
+    retry->setObjectName(QString::fromUtf8(RetryEntryName));
+    retry->setEnabled(canRetryFailed(window));
+
     menu.insertSeparator(before);
     menu.insertAction(before, open);
     menu.insertMenu(before, transfers);
+    menu.insertAction(before, retry);
 }
 
 } // namespace shibei::ui

@@ -2,7 +2,9 @@
 
 // The pop-up menu's entries that act on the main window rather than open a web page:
 // "打开保存位置" opens the folder box's folder in the file manager, and the submenu "同时下载"
-// chooses how many images a page job fetches at once. They go in just above "关闭程序".
+// chooses how many images a page job fetches at once, and "重试失败" tries the last job's failed
+// links again. They go in just above "关闭程序", which stays the last entry: the keyboard way to
+// quit (the menu, Up, Return) reaches it.
 //
 // Thread: the window's thread. The entries belong to the menu and act when triggered.
 

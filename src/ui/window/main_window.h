@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include "engine/outcome.h"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -92,9 +94,10 @@ public:
 
 signals:
     // A page job ended with no image listed at all: leftOutByFormat image links were found but
-    // not of the chosen format, and loginPage says whether a login page came instead of the
-    // item. Its page may show its images only to a browser.
-    void pageJobFoundNoImage(int leftOutByFormat, bool loginPage);
+    // not of the chosen format, loginPage says whether a login page came instead of the item,
+    // and itemPage is how the item page itself ended (Failed when it did not come whole with a
+    // 2xx status). A page that came may show its images only to a browser.
+    void pageJobFoundNoImage(int leftOutByFormat, bool loginPage, const engine::Outcome& itemPage);
     void transfersChanged(int count);
     // A job's last event has been shown; failed counts its failed page texts as the counter
     // area does. WindowJobView emits it on the window's thread.
