@@ -501,7 +501,7 @@ void BrowserTest::noImageQuestionNamesTheCause() {
     }));
     QVERIFY2(box->text().startsWith(says), qPrintable(box->text()));
     for (const QString& other : {QStringLiteral("formatNotice"), QStringLiteral("browserOffer"),
-                                QStringLiteral("causeNotice")}) {
+                                 QStringLiteral("causeNotice")}) {
         if (other != shown) {
             QCOMPARE(m_window->findChild<QMessageBox*>(other), nullptr);
         }
