@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -111,7 +113,10 @@ std::string usageText() {
            "                 item into its own folder; the transfers of --jobs are shared\n"
            "  --profile [DIR]\n"
            "                 with --render: use the browser profile of the window (where you\n"
-           "                 logged in), or the one in the folder DIR, instead of none\n"
+           "                 logged in), or the one in the folder DIR (made when missing),\n"
+           "                 instead of none. DIR is the next argument unless it begins with\n"
+           "                 - or http:// or https://; write --profile=DIR for a DIR that\n"
+           "                 could be an address (shop.example/list)\n"
            "  --shop         each ADDRESS is a shop's item list (its home, a category or a\n"
            "                 search in it): page through it and save each of the shop's items\n"
            "                 (implies --render)\n"
@@ -161,10 +166,86 @@ std::vector<std::string> splitValues(const std::vector<std::string>& arguments,
     return split;
 }
 
-// "/...", "./...", "../..." or "~...": never an address.
+// "/...", "./...", "../..." or "~..." (and on Windows "C:\\...", "\\\\server\\..."): never an
+// address.
 bool writtenAsPath(const std::string& argument) {
-    return argument.rfind('/', 0) == 0 || argument.rfind("./", 0) == 0 ||
-           argument.rfind("../", 0) == 0 || argument.rfind('~', 0) == 0;
+    if (argument.rfind('/', 0) == 0 || argument.rfind("./", 0) == 0 ||
+        argument.rfind("../", 0) == 0 || argument.rfind('~', 0) == 0) {
+        return true;
+    }
+#ifdef _WIN32
+    const bool drive = argument.size() >= 3 &&
+                       std::isalpha(static_cast<unsigned char>(argument[0])) &&
+                       argument[1] == ':' && (argument[2] == '\\' || argument[2] == '/');
+    return drive || argument.rfind(".\\", 0) == 0 || argument.rfind("..\\", 0) == 0 ||
+           argument.rfind("\\", 0) == 0;
+#else
+    return false;
+#endif
+}
+
+// "scheme://...": an address, whatever follows.
+bool hasScheme(const std::string& argument) {
+    const std::size_t end = argument.find("://");
+    if (end == std::string::npos || end == 0) {
+        return false;
+    }
+    return std::isalpha(static_cast<unsigned char>(argument[0])) &&
+           std::all_of(argument.begin(), argument.begin() + static_cast<std::ptrdiff_t>(end),
+                       [](char byte) {
+                           return std::isalnum(static_cast<unsigned char>(byte)) || byte == '+' ||
+                                  byte == '-' || byte == '.';
+                       });
+}
+
+// "shop.example/list", "example.com", "127.0.0.1:8080/a.jpg": what comes before the first "/",
+// ":", "?" or "#" is a dotted host name. A folder may be named so too.
+bool looksLikeAHost(const std::string& argument) {
+    const std::string host = argument.substr(0, argument.find_first_of("/:?#"));
+    return host.find('.') != std::string::npos && host.front() != '.' && host.back() != '.' &&
+           std::all_of(host.begin(), host.end(), [](char byte) {
+               return std::isalnum(static_cast<unsigned char>(byte)) || byte == '-' || byte == '.';
+           });
+}
+
+enum class ProfileArgument { None, Folder, Unclear };
+
+// What the argument after a bare "--profile" is. The folder of the profile, unless it is an
+// option, an address with a scheme ("https://..."), or could be either: a word that begins with a
+// dotted host name ("shop.example/list", "my.profile") and is no folder yet. A path ("/...",
+// "./...") and an existing folder are always the folder. None leaves it to be read as an address.
+ProfileArgument profileArgumentOf(const std::string& next) {
+    if (next.empty() || next.front() == '-') {
+        return ProfileArgument::None;
+    }
+    if (writtenAsPath(next) || isFolder(next)) {
+        return ProfileArgument::Folder;
+    }
+    if (hasScheme(next)) {
+        return ProfileArgument::None;
+    }
+    return looksLikeAHost(next) ? ProfileArgument::Unclear : ProfileArgument::Folder;
+}
+
+// A profile folder that does not exist yet is made as the web engine starts, in a folder that
+// does: a mistyped parent is told here rather than made.
+std::string profileFolderError(const std::string& folder) {
+    if (isFolder(folder)) {
+        return {};
+    }
+    if (platform::entryExists(folder)) {
+        return "profile folder is not a folder: " + folder;
+    }
+    std::string parent = folder;
+    while (parent.size() > 1 && platform::Separators.find(parent.back()) != std::string::npos) {
+        parent.pop_back();
+    }
+    const std::size_t cut = parent.find_last_of(platform::Separators);
+    parent = cut == std::string::npos ? "." : parent.substr(0, cut + 1);
+    if (!isFolder(parent)) {
+        return "profile folder cannot be made, " + parent + " does not exist: " + folder;
+    }
+    return {};
 }
 
 // A whole number from 1 to most, written in plain digits.
@@ -291,16 +372,26 @@ ParseResult parseOptions(const std::vector<std::string>& given) {
             pagesGiven = true;
         } else if (argument == "--profile") {
             options.useProfile = true;
-            // The folder is the next argument only where it is one or is written as a path:
-            // an address is never taken for it. "--profile=DIR" always names one.
-            const bool named = i + 1 < arguments.size() &&
-                               (joined[i + 1] || writtenAsPath(arguments[i + 1]) ||
-                                (arguments[i + 1] != "--" && isFolder(arguments[i + 1])));
-            if (named) {
+            // "--profile=DIR" always names a folder; a bare one looks at what follows it.
+            const ProfileArgument next = i + 1 == arguments.size() ? ProfileArgument::None
+                                         : joined[i + 1]           ? ProfileArgument::Folder
+                                                         : profileArgumentOf(arguments[i + 1]);
+            switch (next) {
+            case ProfileArgument::None:
+                break;
+            case ProfileArgument::Unclear:
+                return UsageError{"--profile " + arguments[i + 1] +
+                                  ": a folder or an address? Write --profile=" + arguments[i + 1] +
+                                  " for a folder, an address with its http:// or https://"};
+            case ProfileArgument::Folder:
                 options.profileFolder = arguments[++i];
-                if (!isFolder(options.profileFolder)) {
-                    return UsageError{"profile folder does not exist: " + options.profileFolder};
+                if (options.profileFolder.empty()) {
+                    return UsageError{"--profile= needs a folder"};
                 }
+                if (std::string error = profileFolderError(options.profileFolder); !error.empty()) {
+                    return UsageError{error};
+                }
+                break;
             }
         } else if (argument == "--shop") {
             options.shop = true;

@@ -75,6 +75,12 @@ std::optional<text::Text> fileNameOf(const text::Text& link) {
     if (pieces.empty()) {
         return std::nullopt;
     }
+    // Where "\" separates folders, one in a link's name would save it into another folder ("..\"
+    // above the job's own): it stays in the name as its full-width form, GB18030 A3 DC, as the
+    // platform keeps the other characters that Windows takes for no name.
+    if constexpr (FolderSeparator == '\\') {
+        return text::replaceText(pieces.back(), "\\", "\xa3\xdc");
+    }
     return pieces.back();
 }
 

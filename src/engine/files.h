@@ -16,7 +16,8 @@ namespace shibei::engine {
 // The platform's folder separator, as Text.
 inline constexpr char FolderSeparator = platform::Separator;
 
-// The last "/" piece of a link; nullopt when the link cuts into no pieces (it is empty).
+// The last "/" piece of a link, a query included; nullopt when the link cuts into no pieces (it is
+// empty). Where "\" is the folder separator, a "\" in it is its full-width form "＼".
 std::optional<text::Text> fileNameOf(const text::Text& link);
 
 // The folder text with one separator appended when its last byte is not one.

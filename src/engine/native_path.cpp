@@ -42,9 +42,10 @@ std::optional<std::string> nativePathOf(const text::Text& path) {
         }
         native += *piece;
         if (hit == std::string_view::npos) {
-            // A name this file system cannot hold is refused here, before anything is fetched for
-            // it.
-            return platform::namesAllowed(native) ? std::optional<std::string>(native)
+            // Windows keeps \ : * ? " < > | of a name in their full-width forms. A name this file
+            // system cannot hold even so is refused here, before anything is fetched for it.
+            native = platform::keptPathOf(std::move(native));
+            return platform::namesAllowed(native) ? std::optional<std::string>(std::move(native))
                                                   : std::nullopt;
         }
         native += FolderSeparator;

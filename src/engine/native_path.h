@@ -16,7 +16,8 @@ namespace shibei::engine {
 // stray lead byte), so that it is still saved under a name that shows its bytes. nullopt when the
 // path names no file of its own: it holds a zero byte, a piece would turn into a native name
 // holding the separator (a lead byte that took the separator after it into its character), or
-// the platform refuses one of its names (platform::namesAllowed).
+// the platform refuses one of its names (platform::namesAllowed). On Windows the names hold the
+// full-width forms of \ : * ? " < > | (platform::keptPathOf).
 std::optional<std::string> nativePathOf(const text::Text& path);
 
 } // namespace shibei::engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <string>
 
 namespace shibei::platform {
 
@@ -18,6 +19,23 @@ constexpr std::array<std::string_view, 22> DeviceNames = {
 bool refusedByWindows(char byte) {
     return static_cast<unsigned char>(byte) < 0x20 ||
            std::string_view("<>:\"/\\|?*").find(byte) != std::string_view::npos;
+}
+
+std::string fullWidthNameOf(std::string_view name) {
+    // The full-width forms sit at U+FF01 + (byte - 0x21): three UTF-8 bytes, EF BC xx or EF BD xx.
+    std::string kept;
+    kept.reserve(name.size());
+    for (const char byte : name) {
+        if (byte == '/' || !refusedByWindows(byte) || static_cast<unsigned char>(byte) < 0x20) {
+            kept += byte;
+            continue;
+        }
+        const unsigned wide = 0xFF01 + (static_cast<unsigned char>(byte) - 0x21);
+        kept += static_cast<char>(0xE0 | (wide >> 12));
+        kept += static_cast<char>(0x80 | ((wide >> 6) & 0x3F));
+        kept += static_cast<char>(0x80 | (wide & 0x3F));
+    }
+    return kept;
 }
 
 bool isWindowsDeviceName(std::string_view name) {

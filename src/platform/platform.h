@@ -45,6 +45,15 @@ bool refusedByWindows(char byte);
 // CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, in any case, with or without an extension,
 // with spaces before the extension or none.
 bool isWindowsDeviceName(std::string_view name);
+// name with each of \ : * ? " < > | written as its full-width form (＼ ： ＊ ？ ＂ ＜ ＞ ｜,
+// U+FF3C, U+FF1A, U+FF0A, U+FF1F, U+FF02, U+FF1C, U+FF1E, U+FF5C), which Windows takes and which
+// reads the same. UTF-8 in and out.
+std::string fullWidthNameOf(std::string_view name);
+// The native path that keeps the names of path: on Windows each name after the root ("C:",
+// "\\server\share", "\\?\") through fullWidthNameOf, the separators kept; on POSIX path as it
+// is, whatever its bytes. The file layer saves and looks for a name under this path alone, so
+// that "already there" finds what a save wrote.
+std::string keptPathOf(std::string path);
 // True when every name in path can be a file's or folder's name here. On Windows: no refused
 // byte, no device name, no name that ends in a dot or a space (Windows would drop them and so
 // name another file); a drive ("C:") or a share's root ("\\server\share") begins a path. On POSIX

@@ -234,9 +234,10 @@ TEST(CliTest, UsageErrorsSayWhatIsWrongAndFetchNothing) {
         {{"--wait", "0,5", image}, "--wait needs seconds"},
         {{"--wait", "3600.5", image}, "--wait needs seconds"},
         {{"--wait"}, "--wait needs seconds"},
-        // A path after --profile is its folder, never an address.
-        {{"--render", "--profile", folder.str() + "/nowhere", image}, "profile folder does not"},
-        {{"--render", "--profile=" + folder.str() + "/x.jpg", image}, "profile folder does not"},
+        // A path after --profile is its folder, never an address (tests/cli/options_test.cpp).
+        {{"--render", "--profile", folder.str() + "/none/prof", image}, "does not exist"},
+        {{"--render", "--profile=" + folder.str() + "/x.jpg", image}, "not a folder"},
+        {{"--render", "--profile", "shop.example/list", image}, "--profile=shop.example/list"},
     };
     folder.writeFile("x.jpg", "a file, not a folder");
     for (const auto& c : cases) {

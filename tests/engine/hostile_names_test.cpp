@@ -165,6 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"PercentDotDot", "%2e%2e", "saved", true, "%2e%2e"},
         NameCase{"DotDotInsideTheAddress", "../../up.jpg", "saved", true, "up.jpg"},
         NameCase{"SlashesInTheQuery", "x.jpg?to=/../y", "saved", true, "y"},
+        // The query is part of the name, and Linux keeps every byte of it.
+        NameCase{"QueryInTheName", "T1q.jpg?v=1", "saved", true, "T1q.jpg?v=1"},
         // A page must not plant dotfiles.
         NameCase{"Dotfile", ".bashrc", "failed: hidden name", false, std::nullopt},
         // 0x81 takes the "/" after it into one character, so this is one name holding a slash

@@ -87,6 +87,20 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"OverlongSlash", "\xff\xc0\xaf.jpg", "%FF%C0%AF.jpg"},
         NameCase{"EscapedSlash", "a%2Fb.jpg", "a%2Fb.jpg"},
         NameCase{"ZeroByte", std::string("a\0b.jpg", 7), std::nullopt},
+#ifdef _WIN32
+        // Windows takes none of : * ? " < > | in a name: each is kept in its full-width form, in
+        // a folder's name too; the drive's colon before them stays.
+        NameCase{"CharactersWindowsRefuses", "T1q.jpg?v=1:*\"<>|",
+                 "T1q.jpg\xef\xbc\x9fv=1\xef\xbc\x9a\xef\xbc\x8a\xef\xbc\x82\xef\xbc\x9c"
+                 "\xef\xbc\x9e\xef\xbd\x9c"},
+        NameCase{"InAFolderName", "\xd6\xd0/a?b.jpg",
+                 "中/a\xef\xbc\x9f"
+                 "b.jpg"},
+#else
+        // Linux keeps each byte of the name as it is.
+        NameCase{"CharactersWindowsRefuses", "T1q.jpg?v=1:*\"<>|\\", "T1q.jpg?v=1:*\"<>|\\"},
+        NameCase{"InAFolderName", "\xd6\xd0/a?b.jpg", "中/a?b.jpg"},
+#endif
         NameCase{"ZeroByteInAUtf8Name", std::string("\xe5\x9b\xbe\0.jpg", 8), std::nullopt},
 #ifdef _WIN32
         // Windows' separator, 0x5C, is a trail byte: the lead byte takes it into its character,

@@ -293,6 +293,13 @@ TEST(FilesTest, FolderSeparatorAndFileName) {
     EXPECT_EQ(fileNameOf("http://h/dir/"), "dir");
     EXPECT_EQ(fileNameOf("http://h/dir//"), "");
     EXPECT_EQ(fileNameOf(""), std::nullopt);
+    // A query is part of the name. Where "\\" separates folders, one in a link's name is its
+    // full-width form (GB18030 A3 DC), so that the name stays one name.
+    EXPECT_EQ(fileNameOf("http://h/img/T1q.jpg?v=1"), "T1q.jpg?v=1");
+    EXPECT_EQ(fileNameOf("http://h/img/..\\a\\b.jpg"), FolderSeparator == '\\' ? "..\xa3\xdc"
+                                                                                 "a\xa3\xdc"
+                                                                                 "b.jpg"
+                                                                               : "..\\a\\b.jpg");
 }
 
 TEST(FilesTest, ExistenceIsExactAndWritesAreWhole) {

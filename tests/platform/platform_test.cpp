@@ -62,6 +62,41 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"FolderWithATrailingDot", "C:\\shop.\\a.jpg", false}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
+struct KeptCase {
+    const char* name;
+    std::string path;
+    std::string keptByWindows; // POSIX keeps every path as it is
+};
+
+void PrintTo(const KeptCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class KeptPathTest : public ::testing::TestWithParam<KeptCase> {};
+
+TEST_P(KeptPathTest, WindowsKeepsTheNamesItRefusesInFullWidthAndTheRootAsItIs) {
+    const KeptCase& c = GetParam();
+    const std::string kept = keptPathOf(c.path);
+    EXPECT_EQ(kept, OnWindows ? c.keptByWindows : c.path);
+    EXPECT_TRUE(namesAllowed(kept)) << kept;
+}
+
+// ？ ： ＊ ＂ ＜ ＞ ｜ ＼ in UTF-8.
+const std::string Question = "\xef\xbc\x9f";
+const std::string Colon = "\xef\xbc\x9a";
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, KeptPathTest,
+    ::testing::Values(
+        KeptCase{"Drive", "C:\\shop\\T1q.jpg?v=1", "C:\\shop\\T1q.jpg" + Question + "v=1"},
+        KeptCase{"LongForm", "\\\\?\\C:\\shop\\a:b.jpg", "\\\\?\\C:\\shop\\a" + Colon + "b.jpg"},
+        KeptCase{"Share", "\\\\server\\share\\a?\\b?",
+                 "\\\\server\\share\\a" + Question + "\\b" + Question},
+        KeptCase{"ForwardSlashes", "C:/shop/\"*<>|.jpg",
+                 "C:/shop/\xef\xbc\x82\xef\xbc\x8a\xef\xbc\x9c\xef\xbc\x9e\xef\xbd\x9c.jpg"},
+        KeptCase{"Relative", "shop\\a.jpg", "shop\\a.jpg"}),
+    [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
+
 TEST(WindowsNamesTest, DevicesAndBytes) {
     for (const char* device : {"CON", "con", "Prn.txt", "AUX", "nul.tar.gz", "COM1", "lpt9 .jpg"}) {
         EXPECT_TRUE(isWindowsDeviceName(device)) << device;
@@ -75,6 +110,10 @@ TEST(WindowsNamesTest, DevicesAndBytes) {
     for (const char byte : std::string("a.- _%~\x7f\xd6")) {
         EXPECT_FALSE(refusedByWindows(byte)) << static_cast<int>(byte);
     }
+    // Each refused character but the separator "/" and the controls has a full-width form.
+    EXPECT_EQ(fullWidthNameOf("\\:*?\"<>|/\x01a\xe4\xb8\xad"),
+              "\xef\xbc\xbc\xef\xbc\x9a\xef\xbc\x8a\xef\xbc\x9f\xef\xbc\x82\xef\xbc\x9c\xef\xbc\x9e"
+              "\xef\xbd\x9c/\x01a\xe4\xb8\xad");
 }
 
 // Six folders of 60 characters: past 260 characters on any system's temporary folder.

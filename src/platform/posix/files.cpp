@@ -115,6 +115,10 @@ int flushBeforeRename(int fd) {
 
 } // namespace
 
+std::string keptPathOf(std::string path) {
+    return path;
+}
+
 bool namesAllowed(const std::string&) {
     return true;
 }

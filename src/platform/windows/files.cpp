@@ -88,6 +88,23 @@ bool nameAllowed(std::string_view name) {
 
 } // namespace
 
+std::string keptPathOf(std::string path) {
+    const std::size_t root = rootLength(path);
+    std::string kept = path.substr(0, root);
+    std::string_view rest(path);
+    rest.remove_prefix(root);
+    while (!rest.empty()) {
+        const std::size_t cut = std::min(rest.find('\\'), rest.find('/'));
+        kept += fullWidthNameOf(rest.substr(0, cut));
+        if (cut == std::string_view::npos) {
+            break;
+        }
+        kept += rest[cut];
+        rest.remove_prefix(cut + 1);
+    }
+    return kept;
+}
+
 bool namesAllowed(const std::string& path) {
     std::string_view rest(path);
     rest.remove_prefix(rootLength(rest));

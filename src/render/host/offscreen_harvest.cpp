@@ -1,6 +1,7 @@
 #include "offscreen_harvest.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QLoggingCategory>
 #include <QWebEngineProfile>
@@ -160,8 +161,18 @@ std::string runOffscreen(const OffscreenRequest& request, const OffscreenHooks& 
     static int argc = 1;
     static char name[] = "shibei-cli";
     static char* argv[] = {name, nullptr};
+    // Absolute, as the engine wants its storage paths.
+    const QString profileFolder = !request.useProfile ? QString()
+                                  : request.profileFolder.empty()
+                                      ? windowProfileFolder()
+                                      : QDir::cleanPath(QDir().absoluteFilePath(
+                                            QString::fromStdString(request.profileFolder)));
     std::unique_ptr<QApplication> application;
     if (QCoreApplication::instance() == nullptr) {
+        // Before the engine starts; a caller that made the application (a test) keeps its own.
+        if (request.useProfile) {
+            keepEngineDataIn(profileFolder);
+        }
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         application = std::make_unique<QApplication>(argc, argv);
         // The engine's start-up report is for developers; rules in QT_LOGGING_RULES still win.
@@ -172,19 +183,13 @@ std::string runOffscreen(const OffscreenRequest& request, const OffscreenHooks& 
         std::unique_ptr<ProfileLock> lock;
         std::unique_ptr<QWebEngineProfile> profile;
         if (request.useProfile) {
-            const QString folder = request.profileFolder.empty()
-                                       ? windowProfileFolder()
-                                       : QString::fromStdString(request.profileFolder);
-            lock = std::make_unique<ProfileLock>(folder);
+            lock = std::make_unique<ProfileLock>(profileFolder);
             if (!lock->held()) {
-                refused = "the profile " + folder.toStdString() +
+                refused = "the profile " + profileFolder.toStdString() +
                           " is open in another program (the browser window?): close it, or "
                           "give --cookies";
             } else {
-                profile = std::make_unique<QWebEngineProfile>(QStringLiteral("browser"));
-                profile->setPersistentStoragePath(folder);
-                profile->setCachePath(folder + QStringLiteral("/cache"));
-                profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+                profile = openProfileIn(profileFolder);
             }
         } else {
             // Off the record: nothing of the run stays on the disk; the cookie file is the login.

@@ -24,12 +24,8 @@ struct Profile {
 Profile& theProfile() {
     static Profile made = [] {
         // A child of the application: WebEngine wants its profiles gone before it shuts down.
-        auto* profile = new QWebEngineProfile(QStringLiteral("browser"), qApp);
-        const QString folder = render::windowProfileFolder();
-        profile->setPersistentStoragePath(folder);
-        profile->setCachePath(folder + QStringLiteral("/cache"));
-        // A shop's login is often a session cookie: keep it anyway, as "remember me" would.
-        profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+        // A shop's login is often a session cookie: kept anyway.
+        auto* profile = render::openProfileIn(render::windowProfileFolder(), qApp).release();
         return Profile{profile, new render::CookieLog(*profile->cookieStore(), profile)};
     }();
     return made;
