@@ -385,7 +385,11 @@ RenderRun renderPages(const Options& options, const std::vector<net::Cookie>& co
     if (manyItems(options)) {
         sheet.emplace(options.folder);
         if (!options.shop) {
-            sheet->listed(options.addresses);
+            const std::size_t taken = options.limit > 0
+                                          ? std::min(options.limit, options.addresses.size())
+                                          : options.addresses.size();
+            sheet->listed({options.addresses.begin(),
+                           options.addresses.begin() + static_cast<std::ptrdiff_t>(taken)});
             sheet->write();
         }
     }
