@@ -3,7 +3,7 @@
 # whose folders are complete shows none of their pages (the site is never asked for them) and
 # says so; an item whose file was deleted or changed is saved again; --refresh saves every one;
 # items.csv beside the folders says what came of each item, a title with a comma and a quote
-# quoted as a spreadsheet reads it.
+# quoted as a spreadsheet reads it. The shop's list leads to the same items: none shown.
 set -euo pipefail
 cli=$1
 site_server=$2
@@ -65,6 +65,18 @@ grep -qx 'items: 0 saved, 0 failed, 3 already complete' "$work/second-err.log" |
     fail "second: no items line"
 grep -qxF "700101,亚麻短袖衬衫,129.00,3,2,2,0,$first,$(address 700101),already complete,"$'\r' \
     "$sheet" || fail "second: items.csv: $(cat "$sheet")"
+
+# The shop's list leads to the same first three items: none of them shown either.
+mark=$(wc -l <"$work/site.log")
+"$cli" --shop --limit 3 --dir "$work/items" "$origin/shop/list.html" >"$work/shop.log" \
+    2>"$work/shop-err.log" || fail "shop: exit status $?"
+for id in 700101 700102 700103; do
+    ! asked_since "$mark" "$id" || fail "shop: the page of $id was shown again"
+done
+grep -qx 'items: 0 saved, 0 failed, 3 already complete' "$work/shop-err.log" ||
+    fail "shop: no items line"
+[ "$(grep -c ',already complete,' "$sheet")" = 3 ] && [ "$(wc -l <"$sheet")" = 4 ] ||
+    fail "shop: items.csv: $(cat "$sheet")"
 
 # A picture deleted, another changed: those two items are saved again, the third left be.
 second=$(folder_of 700102)
