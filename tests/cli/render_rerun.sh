@@ -75,8 +75,8 @@ for id in 700101 700102 700103; do
 done
 grep -qx 'items: 0 saved, 0 failed, 3 already complete' "$work/shop-err.log" ||
     fail "shop: no items line"
-[ "$(grep -c ',already complete,' "$sheet")" = 3 ] && [ "$(wc -l <"$sheet")" = 4 ] ||
-    fail "shop: items.csv: $(cat "$sheet")"
+[ "$(grep -c ',already complete,' "$sheet")" = 3 ] || fail "shop: items.csv: $(cat "$sheet")"
+[ "$(wc -l <"$sheet")" = 4 ] || fail "shop: items.csv rows: $(cat "$sheet")"
 
 # A picture deleted, another changed: those two items are saved again, the third left be.
 second=$(folder_of 700102)
