@@ -469,8 +469,9 @@ std::string recordText(const RecordContent& content) {
     }
     json += std::string(TimeKey) + jsonString(utcNow()) + ",\n";
     // A later run of the same item leaves a complete folder be without showing its page; a
-    // picture that failed sends it back for that picture.
-    const bool complete = std::none_of(content.saved.files.begin(), content.saved.files.end(),
+    // picture that failed, or one that a stopped job never came to, sends it back.
+    const bool complete = content.saved.files.size() == content.plan.files.size() &&
+                          std::none_of(content.saved.files.begin(), content.saved.files.end(),
                                        [](const ItemFile& file) { return file.path.empty(); });
     json += std::string("  \"complete\": ") + (complete ? "true" : "false") + ",\n";
     std::string colours;
