@@ -250,6 +250,19 @@ void ConsoleView::itemEnded(const text::Text& address, bool saved) {
     drawProgress();
 }
 
+void ConsoleView::itemAlreadyComplete(const text::Text& address, const text::Text& folder) {
+    std::lock_guard lock(m_mutex);
+    ++m_itemsComplete;
+    if (!m_quiet) {
+        printLine(m_err, "already complete: " + printable(address) + " -> " + printable(folder));
+    }
+}
+
+int ConsoleView::itemsAlreadyComplete() const {
+    std::lock_guard lock(m_mutex);
+    return m_itemsComplete;
+}
+
 int ConsoleView::itemsNotTried() const {
     std::lock_guard lock(m_mutex);
     return m_itemsNotTried;

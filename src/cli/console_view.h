@@ -72,8 +72,13 @@ public:
     void itemCollected(const text::Text& address);
     void itemSaving(const text::Text& address);
     void itemEnded(const text::Text& address, bool saved);
+    // "already complete: ADDRESS -> FOLDER" (unless quiet): an item left unshown because its
+    // folder in the job's folder holds it whole. Any thread.
+    void itemAlreadyComplete(const text::Text& address, const text::Text& folder);
     // Items ended so far: saved (every picture saved or already there), failed.
     std::pair<int, int> items() const;
+    // Items left unshown, their folders complete (itemAlreadyComplete).
+    int itemsAlreadyComplete() const;
     // Items left untried for a later run (addressNotTried).
     int itemsNotTried() const;
 
@@ -105,6 +110,7 @@ private:
     int m_itemsSaved = 0;
     int m_itemsFailed = 0;
     int m_itemsNotTried = 0;
+    int m_itemsComplete = 0;
     std::int32_t m_position = 0;
     engine::JobCounts m_totals;
     bool m_addressUnanswered = false;

@@ -91,12 +91,17 @@ int run(const shibei::cli::Options& options) {
     }
     view.finishProgress();
     const shibei::engine::JobCounts totals = view.totals();
-    if (!options.quiet && options.render && !options.listOnly &&
-        (options.shop || options.addresses.size() > 1)) {
+    if (!options.quiet && shibei::cli::manyItems(options)) {
         const auto [itemsSaved, itemsFailed] = view.items();
-        const int notTried = view.itemsNotTried();
+        std::string more;
+        if (const int complete = view.itemsAlreadyComplete(); complete > 0) {
+            more += ", " + std::to_string(complete) + " already complete";
+        }
+        if (const int notTried = view.itemsNotTried(); notTried > 0) {
+            more += ", " + std::to_string(notTried) + " not tried";
+        }
         std::fprintf(stderr, "items: %d saved, %d failed%s\n", itemsSaved, itemsFailed,
-                     notTried > 0 ? (", " + std::to_string(notTried) + " not tried").c_str() : "");
+                     more.c_str());
     }
     // A list of a shop's items is all that --list-only asked for: no tally of files.
     if (!options.quiet && !options.listOnly) {

@@ -76,12 +76,17 @@ bool renderBuiltIn() {
 #endif
 }
 
+bool manyItems(const Options& options) {
+    return options.render && !options.listOnly &&
+           (options.shop || options.inputFile || options.addresses.size() > 1);
+}
+
 std::string usageText() {
     return "Usage: shibei-cli [--format .jpg|.gif|.png] [--dir FOLDER] [--no-harvest] [--quiet]\n"
            "                  [--tries N] [--jobs N] [-i FILE] [--render] [--cookies FILE]\n"
            "                  [--layout roles|flat] [--others] [--min-size N] [--long-image]\n"
            "                  [--pages N] [--profile [DIR]] [--shop] [--limit N] [-n]\n"
-           "                  [--wait S]\n"
+           "                  [--wait S] [--refresh]\n"
            "                  ADDRESS...\n"
            "\n"
            "Downloads the images of each item page ADDRESS (or the one image that ADDRESS names)\n"
@@ -126,6 +131,8 @@ std::string usageText() {
            "  --wait S       space the item pages asked of one host by S seconds (decimals\n"
            "                 allowed, at most 3600), each gap drawn from 0.5 to 1.5 times S;\n"
            "                 other hosts' pages are not held by it\n"
+           "  --refresh      with --render of many items: show and save every item again,\n"
+           "                 also those whose folder is complete (skipped otherwise)\n"
            "  --help         show this text\n"
            "  --version      show the version\n"
            "\n"
@@ -336,6 +343,7 @@ ParseResult parseOptions(const std::vector<std::string>& given) {
                 !error.empty()) {
                 return UsageError{error};
             }
+            options.inputFile = true;
         } else if (argument == "--no-harvest") {
             options.harvest = false;
         } else if (argument == "--quiet" || argument == "-q") {
@@ -414,6 +422,8 @@ ParseResult parseOptions(const std::vector<std::string>& given) {
                 return UsageError{"--wait needs seconds from 0 to 3600, such as 2 or 0.5"};
             }
             options.waitSeconds = *seconds;
+        } else if (argument == "--refresh") {
+            options.refresh = true;
         } else if (argument == "-n" || argument == "--list-only") {
             options.listOnly = true;
         } else if (argument == "--min-size") {
@@ -450,8 +460,9 @@ ParseResult parseOptions(const std::vector<std::string>& given) {
         (options.flatLayout || options.others || options.minSize > 0 || options.longImage)) {
         return UsageError{"--layout, --others, --min-size and --long-image need --render"};
     }
-    if (!options.render && (pagesGiven || options.useProfile || options.limit > 0)) {
-        return UsageError{"--pages, --profile and --limit need --render"};
+    if (!options.render &&
+        (pagesGiven || options.useProfile || options.limit > 0 || options.refresh)) {
+        return UsageError{"--pages, --profile, --limit and --refresh need --render"};
     }
     if (options.listOnly && !options.shop) {
         return UsageError{"--list-only needs --shop"};

@@ -32,6 +32,9 @@ struct Options {
     bool shop = false;         // the addresses are shops' item lists: save each item found
     std::size_t limit = 0;     // rendered: at most this many items (0: all)
     bool listOnly = false;     // with shop: print the items found, save nothing
+    bool inputFile = false;    // addresses came from -i too
+    // Rendered items whose folder is complete are shown and saved again instead of skipped.
+    bool refresh = false;
     // The mean gap between two item pages of one host, seconds; each gap is drawn from 0.5 to
     // 1.5 times it (engine::HostPace). 0: none.
     double waitSeconds = 0;
@@ -57,6 +60,10 @@ bool renderBuiltIn();
 
 // Checks everything that can be checked before a job runs, the folder's existence included.
 ParseResult parseOptions(const std::vector<std::string>& arguments);
+
+// A rendered run of many items (several addresses, -i, --shop; not --list-only): the one that
+// tells its items' tally, writes items.csv and skips items whose folder is complete.
+bool manyItems(const Options& options);
 
 // The text of --help.
 std::string usageText();

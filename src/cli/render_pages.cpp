@@ -1,5 +1,6 @@
 #include "cli/render_pages.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -14,12 +15,15 @@
 #include <thread>
 #include <variant>
 
+#include "cli/item_sheet.h"
 #include "engine/files.h"
+#include "engine/item_completeness.h"
 #include "engine/item_id.h"
 #include "engine/item_saving.h"
 #include "offscreen_module.h"
 #include "platform/platform.h"
 #include "text/gb18030.h"
+#include "text/readable_bytes.h"
 
 namespace shibei::cli {
 
@@ -195,11 +199,77 @@ std::string failureReason(engine::ItemFailure failure, const std::string& cut) {
     return "no image found";
 }
 
+std::string utf8Of(const text::Text& text) {
+    return text::gb18030ToUtf8(text).value_or(text::escapeNonUtf8(text));
+}
+
+// The sheet's column of a role's pictures; the video and other items' pictures have none.
+std::optional<std::size_t> sheetColumn(engine::ImageGroup role) {
+    switch (role) {
+    case engine::ImageGroup::Main:
+        return 0;
+    case engine::ImageGroup::Colour:
+        return 1;
+    case engine::ImageGroup::Description:
+        return 2;
+    case engine::ImageGroup::Other:
+        return 3;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The sheet's row of an item that was shown: its pictures that stand in its folder by role.
+SheetRow shownRow(const render::RenderedPage& page, const engine::ItemSaveResult& result,
+                  const text::Text& jobFolder) {
+    SheetRow row;
+    row.address = page.requested;
+    row.id = utf8Of(page.item.id.empty() ? engine::itemIdOf(page.item.address) : page.item.id);
+    row.title = utf8Of(page.item.title);
+    row.price = utf8Of(page.item.price);
+    for (const engine::ItemFile& file : result.saved.files) {
+        if (file.path.empty() || file.planned >= result.plan.files.size()) {
+            continue;
+        }
+        if (const auto column = sheetColumn(result.plan.files[file.planned].role)) {
+            ++row.pictures[*column];
+        }
+    }
+    const text::Text base = engine::folderWithSeparator(jobFolder);
+    text::Text folder = result.saved.folder;
+    if (folder.compare(0, base.size(), base) == 0) {
+        folder.erase(0, base.size());
+    }
+    while (!folder.empty() && folder.back() == engine::FolderSeparator) {
+        folder.pop_back();
+    }
+    row.folder = folder;
+    return row;
+}
+
+// The sheet's row of an item left unshown, from its folder's record.
+SheetRow completeRow(const text::Text& address, const engine::CompleteItem& complete) {
+    static constexpr const char* Roles[] = {"main", "colour", "description", "other"};
+    SheetRow row;
+    row.address = address;
+    row.id = complete.record.id;
+    row.title = complete.record.title;
+    row.price = complete.record.price;
+    for (const engine::RecordedFile& file : complete.record.files) {
+        for (std::size_t column = 0; column < row.pictures.size(); ++column) {
+            row.pictures[column] += file.role == Roles[column] ? 1 : 0;
+        }
+    }
+    row.folder = complete.folder;
+    row.state = SheetState::AlreadyComplete;
+    return row;
+}
+
 // Saves one rendered page as its item; true when it was saved. Thread: the saving thread; one page
 // at a time, so the view's address and bar are this item's and the transfers of --jobs serve one
 // item at a time.
 bool saveItem(const render::OffscreenModule& module, const Options& options,
-              const render::RenderedPage& page, ConsoleView& view) {
+              const render::RenderedPage& page, ConsoleView& view, ItemSheet* sheet) {
     engine::ItemSaveRequest request = render::saveRequestOf(page);
     request.options.layout = options.flatLayout ? engine::Layout::Flat : engine::Layout::Roles;
     request.options.others = options.others;
@@ -215,9 +285,15 @@ bool saveItem(const render::OffscreenModule& module, const Options& options,
     };
     const engine::ItemSaveResult result =
         engine::saveRenderedItem(view, request, module.writeLongImage);
+    SheetRow row = shownRow(page, result, options.folder);
     if (result.failure != engine::ItemFailure::None) {
-        view.addressFailed(page.requested, failureReason(result.failure, page.cut));
+        row.state = SheetState::Failed;
+        row.reason = failureReason(result.failure, page.cut);
+        view.addressFailed(page.requested, row.reason);
         view.itemEnded(page.requested, false);
+        if (sheet != nullptr) {
+            sheet->ended(std::move(row));
+        }
         return false;
     }
     if (result.longPicture && !result.longPicture->error.empty()) {
@@ -225,9 +301,16 @@ bool saveItem(const render::OffscreenModule& module, const Options& options,
     }
     if (!result.saved.recordFailure.empty()) {
         view.addressFailed(page.requested, "item.json: " + result.saved.recordFailure);
+        row.reason = "item.json: " + result.saved.recordFailure;
+    } else if (result.saved.counts.failed > 0) {
+        row.reason = std::to_string(result.saved.counts.failed) + " of its pictures failed";
     }
-    view.itemEnded(page.requested,
-                   result.saved.counts.failed == 0 && result.saved.recordFailure.empty());
+    const bool whole = result.saved.counts.failed == 0 && result.saved.recordFailure.empty();
+    row.state = whole ? SheetState::Saved : SheetState::Failed;
+    view.itemEnded(page.requested, whole);
+    if (sheet != nullptr) {
+        sheet->ended(std::move(row));
+    }
     return true;
 }
 
@@ -237,7 +320,7 @@ class ItemsTaken {
 public:
     // Saves the page unless its item was saved before under another address.
     void save(const render::OffscreenModule& module, const Options& options,
-              const render::RenderedPage& page, ConsoleView& view) {
+              const render::RenderedPage& page, ConsoleView& view, ItemSheet* sheet) {
         if (!page.movedTo.empty()) {
             view.itemMoved(page.requested, page.movedTo);
         }
@@ -247,9 +330,19 @@ public:
             view.addressNote(page.requested,
                              "the same item as " + printable(taken->second) + ": saved once");
             view.itemEnded(page.requested, true);
+            if (sheet != nullptr) {
+                SheetRow row;
+                row.address = page.requested;
+                row.id = utf8Of(id);
+                row.title = utf8Of(page.item.title);
+                row.price = utf8Of(page.item.price);
+                row.state = SheetState::Saved;
+                row.reason = "the same item as " + utf8Of(taken->second);
+                sheet->ended(std::move(row));
+            }
             return;
         }
-        if (saveItem(module, options, page, view) && !id.empty()) {
+        if (saveItem(module, options, page, view, sheet) && !id.empty()) {
             m_saved.emplace(id, page.requested);
         }
     }
@@ -287,14 +380,29 @@ RenderRun renderPages(const Options& options, const std::vector<net::Cookie>& co
     if (err != nullptr) {
         view.setErrorStream(err);
     }
+    // A run of many items keeps its sheet beside their folders.
+    std::optional<ItemSheet> sheet;
+    if (manyItems(options)) {
+        sheet.emplace(options.folder);
+        if (!options.shop) {
+            const std::size_t taken = options.limit > 0
+                                          ? std::min(options.limit, options.addresses.size())
+                                          : options.addresses.size();
+            sheet->listed({options.addresses.begin(),
+                           options.addresses.begin() + static_cast<std::ptrdiff_t>(taken)});
+            sheet->write();
+        }
+    }
+    ItemSheet* sheetOrNone = sheet ? &*sheet : nullptr;
     PageQueue queue;
     std::thread saver([&] {
         ItemsTaken taken;
         while (std::optional<render::RenderedPage> page = queue.pop()) {
-            taken.save(module, options, *page, view);
+            taken.save(module, options, *page, view, sheetOrNone);
         }
     });
     render::OffscreenHooks hooks;
+    std::size_t shopItems = 0;
     hooks.shopListed = [&](const text::Text& list, const std::vector<text::Text>& items,
                            const std::vector<std::string>& notes, render::ShopList state) {
         for (const std::string& note : notes) {
@@ -310,6 +418,15 @@ RenderRun renderPages(const Options& options, const std::vector<net::Cookie>& co
                                      "(solve it in the window's browser, or try later)");
         } else if (items.empty()) {
             view.addressFailed(list, "no item found");
+        }
+        if (sheet) {
+            // --limit's cut: the items past it are no part of the run.
+            const std::size_t room = options.limit > 0
+                                         ? options.limit - std::min(options.limit, shopItems)
+                                         : items.size();
+            sheet->listed({items.begin(), items.begin() + static_cast<std::ptrdiff_t>(
+                                                              std::min(room, items.size()))});
+            shopItems += items.size();
         }
         if (options.listOnly) {
             for (const text::Text& item : items) {
@@ -331,7 +448,27 @@ RenderRun renderPages(const Options& options, const std::vector<net::Cookie>& co
     hooks.notTried = [&](const text::Text& address, render::PushBack why) {
         view.addressNotTried(address, pushBackReason(why));
         notTried.add(address);
+        if (sheet) {
+            SheetRow row;
+            row.address = address;
+            row.reason = pushBackReason(why);
+            sheet->ended(std::move(row));
+        }
     };
+    // The same items again: an item whose folder holds it whole is not shown at all.
+    if (manyItems(options) && !options.refresh && !options.flatLayout) {
+        hooks.skip = [&](const text::Text& address) {
+            const auto complete = engine::findCompleteItem(options.folder, address);
+            if (!complete) {
+                return false;
+            }
+            view.itemAlreadyComplete(address, complete->folder);
+            if (sheet) {
+                sheet->ended(completeRow(address, *complete));
+            }
+            return true;
+        };
+    }
     hooks.mayStart = [&] { return queue.waiting() < static_cast<std::size_t>(options.pages); };
     const std::string refused = module.runOffscreen(request, hooks);
     queue.close();

@@ -26,7 +26,7 @@ bool isFolderEntry(const text::Text& path) {
 }
 
 // Whether the folder may take the item: missing, or a folder with no record, or this item's.
-bool folderIsFree(const text::Text& folder, const std::string& address, const std::string& id) {
+bool folderIsFree(const text::Text& folder, const text::Text& address, const text::Text& id) {
     if (!fileExists(folder)) {
         return true;
     }
@@ -41,18 +41,20 @@ bool folderIsFree(const text::Text& folder, const std::string& address, const st
     if (!named) {
         return false;
     }
-    return id.empty() ? named->address == address : named->id == id;
+    return recordNamesItem(*named, address, id);
 }
 
 } // namespace
 
+bool recordNamesItem(const RecordedItem& record, const text::Text& address, const text::Text& id) {
+    return id.empty() ? record.address == utf8Of(address) : record.id == utf8Of(id);
+}
+
 text::Text claimItemFolder(const text::Text& jobFolder, const text::Text& planned,
                            const text::Text& address, const text::Text& id) {
-    const std::string addressText = utf8Of(address);
-    const std::string idText = utf8Of(id);
     text::Text name = planned;
     for (int variant = 2; variant <= MaxVariants; ++variant) {
-        if (folderIsFree(text::concatText({jobFolder, name}), addressText, idText)) {
+        if (folderIsFree(text::concatText({jobFolder, name}), address, id)) {
             break;
         }
         name = text::concatText({planned, " (", std::to_string(variant), ")"});

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/item_record.h"
 #include "text/text.h"
 
 namespace shibei::engine {
@@ -18,6 +19,10 @@ namespace shibei::engine {
 // "planned (2)", "planned (3)", ... that is free or this item's.
 text::Text claimItemFolder(const text::Text& jobFolder, const text::Text& planned,
                            const text::Text& address, const text::Text& id);
+
+// Whether the record names the item of that address and id (GB18030): the same id, or where the
+// item has none, the same address.
+bool recordNamesItem(const RecordedItem& record, const text::Text& address, const text::Text& id);
 
 // Removes those of the folders (whole paths, deepest first) that are empty: a role folder made
 // for a picture that then failed, an item folder that holds nothing.

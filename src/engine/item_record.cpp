@@ -1,6 +1,7 @@
 #include "engine/item_record.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -227,6 +228,15 @@ std::size_t readStringMember(std::string_view text, std::size_t at, std::string&
     return at < text.size() && text[at] == '"' ? readString(text, at, &out) : Broken;
 }
 
+std::optional<std::uint64_t> wholeNumberOf(std::string_view digits) {
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 // A path of one role folder and one name in it, as this program writes them.
 std::optional<text::Text> recordedPathOf(const std::string& utf8) {
     const std::size_t slash = utf8.find('/');
@@ -257,6 +267,14 @@ std::size_t readFileEntry(std::string_view text, std::size_t at, int depth,
             }
             if (key == "sha256") {
                 return readStringMember(text, value, file.sha256);
+            }
+            if (key == "role") {
+                return readStringMember(text, value, file.role);
+            }
+            if (key == "bytes") {
+                const std::size_t end = skipValue(text, value, depth);
+                file.bytes = wholeNumberOf(text.substr(value, end == Broken ? 0 : end - value));
+                return end;
             }
             return skipValue(text, value, depth);
         });
@@ -399,6 +417,26 @@ std::optional<RecordedItem> recordedItemOf(std::string_view record) {
             if (key == "id") {
                 return readStringMember(record, value, item.id);
             }
+            if (key == "title") {
+                return readStringMember(record, value, item.title);
+            }
+            if (key == "price") {
+                return readStringMember(record, value, item.price);
+            }
+            if (key == "complete") {
+                const std::size_t end = skipValue(record, value, 1);
+                const std::string_view word = record.substr(value, end == Broken ? 0 : end - value);
+                item.complete = word == "true"    ? std::optional<bool>(true)
+                                : word == "false" ? std::optional<bool>(false)
+                                                  : std::nullopt;
+                return end;
+            }
+            if (key == "failed") {
+                return readArray(record, value, 2, [&](std::size_t element) {
+                    ++item.failed;
+                    return skipValue(record, element, 2);
+                });
+            }
             if (key == "files") {
                 return readArray(record, value, 2, [&](std::size_t element) {
                     return readFileEntry(record, element, 3, item.files);
@@ -426,7 +464,16 @@ std::string recordText(const RecordContent& content) {
     json += "  \"address\": " + jsonText(item.address) + ",\n";
     json += "  \"id\": " + jsonText(content.id) + ",\n";
     json += "  \"title\": " + jsonText(item.title) + ",\n";
+    if (!item.price.empty()) {
+        json += "  \"price\": " + jsonText(item.price) + ",\n";
+    }
     json += std::string(TimeKey) + jsonString(utcNow()) + ",\n";
+    // A later run of the same item leaves a complete folder be without showing its page; a
+    // picture that failed, or one that a stopped job never came to, sends it back.
+    const bool complete = content.saved.files.size() == content.plan.files.size() &&
+                          std::none_of(content.saved.files.begin(), content.saved.files.end(),
+                                       [](const ItemFile& file) { return file.path.empty(); });
+    json += std::string("  \"complete\": ") + (complete ? "true" : "false") + ",\n";
     std::string colours;
     for (const text::Text& colour : item.colourNamesWithoutPicture) {
         addEntry(colours, jsonText(colour));

@@ -6,6 +6,7 @@
 //
 // Thread: the item job's.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ struct RecordedFile {
     text::Text path;
     std::string source; // UTF-8 as written; empty where the entry names none (the long picture)
     std::string sha256;
+    std::string role;                   // "main", "colour", ...; empty where the entry names none
+    std::optional<std::uint64_t> bytes; // where the entry gives them
     std::string entry; // the entry's whole JSON object, to carry it over as it stands
 };
 
@@ -35,7 +38,14 @@ struct RecordedFile {
 struct RecordedItem {
     std::string address;
     std::string id;
+    std::string title;
+    std::string price; // as the page showed it; empty where it showed none
     std::vector<RecordedFile> files;
+    std::size_t failed = 0; // pictures that the run that wrote it could not save
+    // Whether the run that wrote it ended well for the item: every picture saved or there, and
+    // not cut by a stop (the window's 批量下载 writes false then). Records of builds before the
+    // field have none.
+    std::optional<bool> complete;
 };
 
 // nullopt when the bytes are no JSON object that names an address.

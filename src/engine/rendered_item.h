@@ -47,6 +47,7 @@ struct RenderedItem {
     text::Text address; // the item address as given (GB18030)
     text::Text id;      // the item's id: digits, empty when the address and page name none
     text::Text title;   // GB18030, as the page gives it, not yet cleaned for a file name
+    text::Text price;   // GB18030, as the page shows it ("¥128.00", "99-129"); empty: unknown
     std::vector<RenderedLink> links; // page order, each full-size address once
     // The colour choices that the page names without a picture (GB18030), in its order: no file
     // holds them, item.json lists their names.

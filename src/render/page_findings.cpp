@@ -384,6 +384,7 @@ PageItem itemIn(const QJsonObject& item) {
     PageItem read;
     read.id = string("id");
     read.title = string("title");
+    read.price = string("price");
     read.ogTitle = string("og");
     read.heading = string("h1");
     read.documentTitle = string("doc");
@@ -533,6 +534,7 @@ engine::RenderedItem renderedItemOf(const PageFindings& findings,
         item.id = findings.item.id.toStdString();
     }
     item.title = gb18030Of(itemTitleOf(findings.item));
+    item.price = gb18030Of(findings.item.price);
     item.links = placement.finish();
     // The data's colour choices that have no picture are named in the item's record, each once
     // and only where no picture shows a choice of that name.

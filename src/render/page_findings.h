@@ -55,6 +55,7 @@ struct ColourChoice {
 struct PageItem {
     QString id;            // the data's item id (digits)
     QString title;         // the data's title
+    QString price;         // the data's price of the item, as it gives it; empty: none
     QString ogTitle;       // <meta property="og:title">
     QString heading;       // the first h1 outside the shop's header and other items' regions
     QString documentTitle; // document.title

@@ -224,6 +224,7 @@ TEST(CliTest, UsageErrorsSayWhatIsWrongAndFetchNothing) {
         {{"--pages", "2", image}, "need --render"},
         {{"--profile", image}, "need --render"},
         {{"--limit", "3", image}, "need --render"},
+        {{"--refresh", image}, "need --render"},
         {{"--render", "--limit", "0", image}, "--limit needs a number of items"},
         {{"--render", "-n", image}, "--list-only needs --shop"},
         {{"--wait", "-1", image}, "--wait needs seconds from 0 to 3600"},

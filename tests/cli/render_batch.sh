@@ -47,6 +47,10 @@ for id in "${six[@]}"; do
     run single 0 --pages 1 "$(address "$id")"
 done
 run together 0 --pages 3 --jobs 4 "${addresses[@]}"
+# A run of many items keeps its sheet beside the folders; one item's run none.
+[ -f "$work/together/items.csv" ] || fail "together: no items.csv"
+[ ! -e "$work/single/items.csv" ] || fail "single: an items.csv for one item"
+rm "$work/together/items.csv"
 [ "$(find "$work/together" -mindepth 1 -maxdepth 1 -type d | wc -l)" = 6 ] ||
     fail "together: $(ls "$work/together" | tr '\n' ',')"
 same_folders "$work/single" "$work/together" || fail "together is not one by one"

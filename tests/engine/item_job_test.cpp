@@ -111,6 +111,8 @@ TEST_P(ItemJobTest, WritesTheItemByRoleAndASecondRunChangesNothing) {
              "\"address\": \"" + server.url("/item.htm?id=5550") + "\"",
              std::string("\"id\": \"5550\""),
              std::string("\"title\": \"春季 衬衫\""),
+             // A picture failed: a later run of the same items shows the item again.
+             std::string("\"complete\": false"),
              "{\"path\": \"颜色/01 红色、大红.png\", \"role\": \"colour\", \"role_from\": "
              "\"page\", \"colours\": [\"红色\", "
              "\"大红\"], \"source\": \"" +
@@ -439,6 +441,7 @@ TEST_P(ItemFolderTest, ThePickerTwiceWithOtherSizesSavesEachPictureOnce) {
     const std::string record = tree.at(top + "item.json");
     trueRecord(tree, record);
     tree.erase(top + "item.json");
+    EXPECT_NE(record.find("\"complete\": true"), std::string::npos) << record;
     EXPECT_EQ(tree, (Files{{top + "主图/01.jpg", pictures.at("/p/main1.jpg")},
                            {top + "详情/01.jpg", pictures.at("/p/desc1.jpg")},
                            {top + "详情/长图.jpg", longPicture},

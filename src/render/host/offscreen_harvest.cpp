@@ -205,6 +205,10 @@ std::string runOffscreen(const OffscreenRequest& request, const OffscreenHooks& 
                                               ? addresses.begin() +
                                                     static_cast<std::ptrdiff_t>(request.limit)
                                               : addresses.end());
+            if (hooks.skip) {
+                std::erase_if(taken,
+                              [&](const text::Text& address) { return hooks.skip(address); });
+            }
             PageBatch batch(*profile, cookies, request.loopbackOnly, request.pages);
             QEventLoop loop;
             PageBatch::Hooks batchHooks;

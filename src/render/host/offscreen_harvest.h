@@ -56,6 +56,9 @@ struct OffscreenHooks {
     std::function<void(const text::Text& address, PushBack why)> notTried;
     // Asked before each new page: false holds it back for a moment. Unset: always true.
     std::function<bool()> mayStart;
+    // Asked of each item once the items are known (after --limit): true leaves it unshown, the
+    // caller has told why (an item whose folder is complete). Unset: every item is shown.
+    std::function<bool(const text::Text& address)> skip;
 };
 
 // The environment the offscreen web engine needs, set where the caller left it unset: the

@@ -19,7 +19,7 @@ struct OffscreenModule {
     LongImage (*writeLongImage)(const std::vector<text::Text>& pictures, const text::Text& folder);
 };
 
-inline constexpr int OffscreenModuleVersion = 5;
+inline constexpr int OffscreenModuleVersion = 6;
 inline constexpr const char* OffscreenModuleEntry = "shibei_offscreen_module";
 // The module's file name, beside the program in the build tree; installed, under the library
 // folder (SHIBEI_OFFSCREEN_MODULE_FROM_BIN says where, relative to the program's folder).

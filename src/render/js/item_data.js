@@ -5,8 +5,8 @@
 //
 // The data: JSON script blocks, object literals that inline scripts assign or pass, and the
 // answers of the page's own requests (data_answers.js). readItemData(document, answers, ownId)
-// gives {id, title, gallery: [addresses], colours: [{n: name, v: address}], video, poster, desc},
-// each empty where no data names it. ownId: the item's id from its address, "" when it names
+// gives {id, title, price, gallery: [addresses], colours: [{n: name, v: address}], video, poster,
+// desc}, each empty where no data names it. ownId: the item's id from its address, "" when it names
 // none.
 //
 // This item's data: a data root (a script's object, an answer) that holds the item's id, as
@@ -18,6 +18,10 @@ function readItemData(document, answers, ownId) {
     // Keys whose differing value marks an object as another item's. A SKU's own id is no item.
     var OtherItemKey = /^(item_?id|itemid|num_?iid|nid|auction_?id|offer_?id|goods_?id)$/i;
     var TitleKey = /^((item|goods|product|offer|sku)_?)?(title|name)$|^subject$/i;
+    // The item's price as its own object gives it: a number or a range, with a currency sign
+    // at most; a SKU's price is one choice's, not the item's.
+    var PriceKey = /^((item|goods|product|offer|sale|current|promotion|reserve|show)_?)?price(_?text)?$/i;
+    var PriceText = /^[¥￥$]?\s*\d{1,9}(\.\d{1,2})?(\s*[-~]\s*[¥￥$]?\s*\d{1,9}(\.\d{1,2})?)?$/;
     // The gallery's lists: images, pics, media..., bare or after the item's own words (mainPics,
     // offerImgList, headImages); never the description's (detail images are its pictures).
     var GalleryKey = /^((item|main|offer|goods|product|auction|head|top)_?)?(images|imgs|pics|pictures|photos|medias?|(img|image|pic|picture|photo|media)_?(list|urls?|infos?))$|^gallery$/i;
@@ -299,8 +303,8 @@ function readItemData(document, answers, ownId) {
     }
     var mine = roots.filter(function (root) { return id ? holds(root, id, 0) : true; });
 
-    var data = {id: id, title: "", gallery: [], colours: [], video: "", poster: "", desc: "",
-                shop: []};
+    var data = {id: id, title: "", price: "", gallery: [], colours: [], video: "", poster: "",
+                desc: "", shop: []};
     // Where the SKUs name their colours in one list and the pictures by SKU id in another.
     var skuPictures = {};
     var skuEntries = [];
@@ -331,6 +335,11 @@ function readItemData(document, answers, ownId) {
             if (value["@type"] === "Product") ownHolder = true;
             for (var name in value) {
                 var field = value[name];
+                if (!data.price && (ownHolder || !id) && !inSku && !inVideo && PriceKey.test(name) &&
+                    (typeof field === "string" || typeof field === "number") &&
+                    PriceText.test(String(field).trim())) {
+                    data.price = String(field).trim();
+                }
                 if (typeof field === "string") {
                     var trimmed = field.trim();
                     // The title: that of the object that holds the id wins over any other.
