@@ -469,8 +469,10 @@ std::string recordText(const RecordContent& content) {
     }
     json += std::string(TimeKey) + jsonString(utcNow()) + ",\n";
     // A later run of the same item leaves a complete folder be without showing its page; a
-    // picture that failed, or one that a stopped job never came to, sends it back.
-    const bool complete = content.saved.files.size() == content.plan.files.size() &&
+    // picture that failed, or one that a stopped job never came to, sends it back: a stopped
+    // run's folder says it is not whole, so that nobody takes it for the item.
+    const bool complete = !content.saved.stopped &&
+                          content.saved.files.size() == content.plan.files.size() &&
                           std::none_of(content.saved.files.begin(), content.saved.files.end(),
                                        [](const ItemFile& file) { return file.path.empty(); });
     json += std::string("  \"complete\": ") + (complete ? "true" : "false") + ",\n";
@@ -525,10 +527,6 @@ std::string recordText(const RecordContent& content) {
                                   ", \"reason\": " + jsonString(reasonName(left.reason)) + "}");
         }
     }
-    // Whole: every planned picture stands. A run that was stopped or lost a picture says it is
-    // not, so that nobody takes the folder for the item; the next run into it completes it.
-    const bool complete = !content.saved.stopped && failed.empty();
-    json += std::string("  \"complete\": ") + (complete ? "true" : "false") + ",\n";
     json += listed("files", files);
     json += listed("failed", failed);
     json += listed("left_out", leftOut, true);
