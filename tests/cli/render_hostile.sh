@@ -21,6 +21,8 @@ fixture=$3
 script_name=render_hostile
 # shellcheck source=../support/script_helpers.sh
 source "$(dirname "$0")/../support/script_helpers.sh"
+# What a run left in its folder, but the sheet of its items that a run of several writes.
+listed() { ls "$1" | grep -vx items.csv; }
 
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime" SHIBEI_RENDER_LOOPBACK_ONLY=1
@@ -44,11 +46,11 @@ render() {
 
 render dialogs dialogs.html
 [ "$status" = 0 ] || fail "dialogs: exit status $status"
-[ "$(ls "$work/dialogs" | tr '\n' ' ')" = "a.jpg b.jpg " ] || fail "dialogs: saved $(ls "$work/dialogs")"
+[ "$(listed "$work/dialogs" | tr '\n' ' ')" = "a.jpg b.jpg " ] || fail "dialogs: saved $(ls "$work/dialogs")"
 
 render console console.html
 [ "$status" = 0 ] || fail "console: exit status $status"
-[ "$(ls "$work/console")" = a.jpg ] || fail "console: saved $(ls "$work/console")"
+[ "$(listed "$work/console")" = a.jpg ] || fail "console: saved $(ls "$work/console")"
 [ "$(cat "$work/console-err.log")" = "1 saved, 0 already there, 0 failed, 0 stylesheets read" ] ||
     fail "console: stderr holds more than the summary"
 SHIBEI_RENDER_LOG=1 render console-log console.html
@@ -62,7 +64,7 @@ fi
 
 render stalled stalled.html
 [ "$status" = 0 ] || fail "stalled: exit status $status"
-[ "$(ls "$work/stalled" | tr '\n' ' ')" = "a.jpg b.jpg c.jpg " ] || fail "stalled: saved $(ls "$work/stalled")"
+[ "$(listed "$work/stalled" | tr '\n' ' ')" = "a.jpg b.jpg c.jpg " ] || fail "stalled: saved $(ls "$work/stalled")"
 grep -qF "note: $origin/stalled.html: the page had not finished loading" "$work/stalled-err.log" ||
     fail "stalled: no note"
 status=0
@@ -88,7 +90,8 @@ status=0
 "$cli" --render --pages 1 --dir "$work/moved" "$origin/item/100000001.html" \
     "$origin/item/300000003.html" >"$work/moved.log" 2>"$work/moved-err.log" || status=$?
 [ "$status" = 0 ] || fail "moved: exit status $status"
-[ "$(ls "$work/moved")" = "200000002 landed item" ] || fail "moved: folders $(ls "$work/moved")"
+[ "$(listed "$work/moved")" = "200000002 landed item" ] ||
+    fail "moved: folders $(ls "$work/moved")"
 [ "$(cd "$work/moved/200000002 landed item" && cat -- */*.jpg | md5sum)" = \
     "$(cat "$fixture/img/d.jpg" "$fixture/img/e.jpg" | md5sum)" ] || fail "moved: other pictures"
 for asked in 100000001 300000003; do
@@ -101,7 +104,7 @@ grep -qF "note: $origin/item/300000003.html: the same item as $origin/item/10000
 for page in late_gallery late_gallery_more; do
     render "$page" "$page.html"
     [ "$status" = 0 ] || fail "$page: exit status $status"
-    [ "$(ls "$work/$page" | tr '\n' ' ')" = "a.jpg b.jpg c.jpg d.jpg e.jpg " ] ||
+    [ "$(listed "$work/$page" | tr '\n' ' ')" = "a.jpg b.jpg c.jpg d.jpg e.jpg " ] ||
         fail "$page: saved $(ls "$work/$page")"
 done
 
@@ -112,5 +115,5 @@ SHIBEI_RENDER_SCRIPT_MEMORY_MB=48 "$cli" --render --pages 2 --layout flat --dir 
 [ "$status" = 1 ] || fail "memory hog: exit status $status"
 grep -qxF "failed: $origin/memory_hog.html: the page's renderer ended (crashed or out of memory)" \
     "$work/hog-err.log" || fail "memory hog: $(grep memory_hog "$work/hog-err.log")"
-[ "$(ls "$work/hog" | tr '\n' ' ')" = "a.jpg b.jpg " ] || fail "memory hog: saved $(ls "$work/hog")"
+[ "$(listed "$work/hog" | tr '\n' ' ')" = "a.jpg b.jpg " ] || fail "memory hog: saved $(ls "$work/hog")"
 echo "render_hostile: passed"

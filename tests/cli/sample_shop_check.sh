@@ -66,7 +66,8 @@ render() {
     [ "$status" = "$expected" ] || fail "$name: exit status $status"
 }
 address() { echo "$origin/shop/item.html?id=$1"; }
-tree() { (cd "$1" && find . -type f -printf '%P\n' | LC_ALL=C sort); }
+# The item folders' files (items.csv, the run's sheet, is checked elsewhere).
+tree() { (cd "$1" && find . -type f ! -path ./items.csv -printf '%P\n' | LC_ALL=C sort); }
 
 # All the chosen items in one job, signed in: exactly the statement's folders, and a note for
 # each failing item.
