@@ -399,6 +399,14 @@ void BrowserTest::logsInCollectsAndSaves() {
     // Its record names the page it came from.
     const std::string itemFolder = m_folder.contents().begin()->first;
     QVERIFY2(itemFolder.starts_with("600100200300 "), itemFolder.c_str());
+    // The browser window says where the files went, the folder a link that opens it.
+    QVERIFY(testing::waitUntil(
+        [&] { return browser.savedLine()->text().startsWith(QString::fromUtf8("已保存到：")); }));
+    QVERIFY(browser.savedLine()->isVisible());
+    const QString folderShown = QString::fromStdString((m_folder.path() / itemFolder).string());
+    QVERIFY2(browser.savedLine()->text().contains(
+                 QUrl::fromLocalFile(folderShown).toString(QUrl::FullyEncoded)),
+             qPrintable(browser.savedLine()->text()));
     std::ifstream recordFile(m_folder.path() / std::filesystem::path(itemFolder) / "item.json");
     const std::string record(std::istreambuf_iterator<char>(recordFile), {});
     for (const std::string& field :

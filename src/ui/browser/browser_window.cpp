@@ -1,6 +1,10 @@
 #include "browser/browser_window.h"
 
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -84,6 +88,13 @@ BrowserWindow::BrowserWindow(MainWindow& mainWindow)
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(bar);
     layout->addWidget(m_view, 1);
+    m_savedLine = new QLabel(this);
+    m_savedLine->setObjectName(QStringLiteral("savedLine"));
+    m_savedLine->setTextFormat(Qt::RichText);
+    m_savedLine->hide();
+    layout->addWidget(m_savedLine);
+    connect(m_savedLine, &QLabel::linkActivated, this,
+            [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
 
     connect(m_back, &QToolButton::clicked, m_view, &QWebEngineView::back);
     connect(m_forward, &QToolButton::clicked, m_view, &QWebEngineView::forward);
@@ -167,13 +178,24 @@ void BrowserWindow::saveChosen(const ImagePicker& picker) {
     request.extras.referer = m_view->url().toString(QUrl::FullyEncoded).toStdString();
     request.longImage = picker.longImage();
     const std::shared_ptr<engine::JobView> view = m_mainWindow->jobView();
-    // Run again, the same job saves what failed and finds the rest already there.
-    std::function<void()> save = [view, request = std::move(request)] {
+    showSaving(m_mainWindow->folderBox()->text(), nullptr);
+    // Run again, the same job saves what failed and finds the rest already there. Thread: a
+    // worker; the line below the page is the window's, reached by a queued call while it lives.
+    QPointer<BrowserWindow> self(this);
+    std::function<void()> save = [view, self, request = std::move(request)] {
         const engine::ItemSaveResult result =
             engine::saveRenderedItem(*view, request, render::writeLongImage);
         if (result.longPicture && !result.longPicture->error.empty()) {
             qWarning("long picture: %s", result.longPicture->error.c_str());
         }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, folder = toQString(result.saved.folder), counts = result.saved.counts] {
+                if (self) {
+                    self->showSaving(folder, &counts);
+                }
+            },
+            Qt::QueuedConnection);
     };
     engine::startWorker([view, save = std::move(save)] {
         if (const auto windowView = std::dynamic_pointer_cast<WindowJobView>(view)) {
@@ -182,6 +204,27 @@ void BrowserWindow::saveChosen(const ImagePicker& picker) {
             save();
         }
     });
+}
+
+void BrowserWindow::showSaving(const QString& folder, const engine::JobCounts* ended) {
+    if (folder.isEmpty()) {
+        m_savedLine->setText(QString::fromUtf8("没有保存任何图片：详见主窗口。"));
+    } else {
+        // The folder without its trailing separator, as a file manager shows it.
+        const QString shown = QDir::toNativeSeparators(QDir::cleanPath(folder));
+        const QString link = QStringLiteral("<a href=\"%1\">%2</a>")
+                                 .arg(QUrl::fromLocalFile(shown).toString(QUrl::FullyEncoded),
+                                      shown.toHtmlEscaped());
+        m_savedLine->setText(
+            ended == nullptr
+                ? QString::fromUtf8("正在保存到：%1……").arg(link)
+                : QString::fromUtf8("已保存到：%1（新下载 %2 个，已存在 %3 个，失败 %4 个）")
+                      .arg(link)
+                      .arg(ended->saved)
+                      .arg(ended->alreadyThere)
+                      .arg(ended->failed));
+    }
+    m_savedLine->show();
 }
 
 BrowserWindow* openBrowserWindow(MainWindow& mainWindow, const QUrl& address) {

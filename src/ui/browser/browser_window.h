@@ -12,10 +12,15 @@
 #include <QUrl>
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QWebEngineView;
+
+namespace shibei::engine {
+struct JobCounts;
+} // namespace shibei::engine
 
 namespace shibei::render {
 class ImageRequests;
@@ -39,6 +44,9 @@ public:
     QPushButton* collectButton() const { return m_collectButton; }
     QPushButton* batchButton() const { return m_batchButton; }
     QWebEngineView* view() const { return m_view; }
+    // Below the page once the picker's 下载 saved: where the files went (the folder a link that
+    // opens it), and how many.
+    QLabel* savedLine() const { return m_savedLine; }
     // The picker of the last collection while it is open; for tests.
     ImagePicker* picker() const;
     // Offers what a collection found in the picker, and saves the chosen pictures when it is
@@ -52,6 +60,7 @@ signals:
 private:
     void collect();
     void saveChosen(const ImagePicker& picker);
+    void showSaving(const QString& folder, const engine::JobCounts* ended);
 
     QPointer<MainWindow> m_mainWindow;
     QToolButton* m_back = nullptr;
@@ -61,6 +70,7 @@ private:
     QPushButton* m_collectButton = nullptr;
     QPushButton* m_batchButton = nullptr;
     QWebEngineView* m_view = nullptr;
+    QLabel* m_savedLine = nullptr;
     render::ImageRequests* m_requests = nullptr;
     render::PageCollector* m_collector = nullptr;
     QPointer<ImagePicker> m_picker;
