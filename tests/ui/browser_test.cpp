@@ -838,7 +838,10 @@ void BrowserTest::batchSavesEachItemWithTheLogin() {
     const auto cell = [&](int row, int column) { return table.item(row, column)->text(); };
     const QString title = QString::fromUtf8("拾贝示范 夏季棉麻连衣裙");
     for (const int row : {0, 2}) {
-        QCOMPARE(cell(row, BatchDialog::TitleColumn), title);
+        // The item's id before its title, its address at hand.
+        QVERIFY(cell(row, BatchDialog::TitleColumn).startsWith(QStringLiteral("6001002003")));
+        QVERIFY(cell(row, BatchDialog::TitleColumn).endsWith(QStringLiteral(" ") + title));
+        QVERIFY(table.item(row, BatchDialog::TitleColumn)->toolTip().startsWith(m_origin));
         QCOMPARE(cell(row, BatchDialog::StateColumn), QString::fromUtf8("完成"));
         QVERIFY(cell(row, BatchDialog::SavedColumn).toInt() > 10);
         QCOMPARE(cell(row, BatchDialog::FailedColumn), QStringLiteral("0"));

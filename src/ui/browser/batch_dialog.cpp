@@ -25,6 +25,7 @@
 #include "browser/browser_window.h"
 #include "engine/dispatch.h"
 #include "engine/host_pace.h"
+#include "engine/item_id.h"
 #include "engine/item_saving.h"
 #include "engine/job_view.h"
 #include "page_batch.h"
@@ -247,6 +248,8 @@ int BatchDialog::addRow(const text::Text& address) {
     m_itemTable->insertRow(row);
     m_rows.push_back({address});
     setCell(row, TitleColumn, toQString(address));
+    // The item's address stays at hand once its title stands in its place.
+    m_itemTable->item(row, TitleColumn)->setToolTip(toQString(address));
     setCell(row, StateColumn, QString::fromUtf8("等待"));
     for (const Column column : {SavedColumn, ThereColumn, FailedColumn}) {
         setCell(row, column, QStringLiteral("0"));
@@ -381,8 +384,14 @@ void BatchDialog::pageDone(int row, render::RenderedPage page) {
         endAnswerWatch();
     }
     // A page that did not come is shown by the engine's own error page: its title is no item's.
+    // With its id in front, so that a row that fails later still names its item.
     if (page.loaded && !page.item.title.empty()) {
-        setCell(row, TitleColumn, toQString(page.item.title));
+        const text::Text id = page.item.id.empty()
+                                  ? engine::itemIdOf(m_rows[static_cast<std::size_t>(row)].address)
+                                  : page.item.id;
+        setCell(
+            row, TitleColumn,
+            toQString(id.empty() ? page.item.title : text::concatText({id, " ", page.item.title})));
     }
     if (m_saving >= PagesAtOnce) {
         setCell(row, StateColumn, QString::fromUtf8("等待保存"));
